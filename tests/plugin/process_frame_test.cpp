@@ -1,22 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <random>
 
 #include "tests/support/plugin_under_test.h"
+#include "tests/support/random_seed.h"
 
 namespace quorvel::test {
 namespace {
-
-uint32_t Seed() {
-  static const uint32_t seed = [] {
-    const char* env = std::getenv("QUORVEL_SEED");
-    const uint32_t s = env != nullptr ? uint32_t(std::strtoul(env, nullptr, 10)) : std::random_device{}();
-    std::printf("random seed %u (replay with QUORVEL_SEED=%u)\n", s, s);
-    return s;
-  }();
-  return seed;
-}
 
 Plane PlaneOf(GuardedFrame& f, int16_t YccPixel::*component) {
   Plane p{f.w(), f.h(), std::vector<int32_t>(size_t(f.w()) * size_t(f.h()))};

@@ -11,6 +11,10 @@
 
 #include "plugin/records.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace quorvel::test {
 
 // Random 16-bit chroma with extremes mixed in often enough to matter.
@@ -56,6 +60,31 @@ class GuardedFrame {
     return before_[size_t(guard_) + size_t(y) * size_t(pitch_) + size_t(x)];
   }
 
+  // Empty when both allocations hold the same bytes; otherwise names the
+  // first pixel that differs. Both frames must have the same geometry.
+  std::string FirstDifference(const GuardedFrame& other) const {
+    for (size_t i = 0; i < buffer_.size(); ++i) {
+      if (std::memcmp(&buffer_[i], &other.buffer_[i], sizeof(YccPixel)) != 0) return Where(i);
+    }
+    return {};
+  }
+
+  // In AddressSanitizer builds, while an instance lives, every byte of the
+  // allocation outside the picture's rows (guards, columns w .. pitch-1) is
+  // unaddressable, so a kernel that even reads there is stopped with a report.
+  // The sanitizer works in 8-byte granules: a granule shared with the picture
+  // stays readable. Nothing else may touch the frame meanwhile.
+  class OutsideUnreadable {
+   public:
+    explicit OutsideUnreadable(GuardedFrame& f) : f_(f) { f_.Poison(true); }
+    ~OutsideUnreadable() { f_.Poison(false); }
+    OutsideUnreadable(const OutsideUnreadable&) = delete;
+    OutsideUnreadable& operator=(const OutsideUnreadable&) = delete;
+
+   private:
+    GuardedFrame& f_;
+  };
+
   // True when any byte of the allocation differs from the last snapshot.
   bool ChangedAnywhere() const {
     return std::memcmp(buffer_.data(), before_.data(), buffer_.size() * sizeof(YccPixel)) != 0;
@@ -79,12 +108,34 @@ class GuardedFrame {
   }
 
  private:
+  void Poison(bool on) {
+#if defined(__SANITIZE_ADDRESS__)
+    const auto mark = [on](const YccPixel* begin, const YccPixel* end) {
+      if (begin >= end) return;
+      const size_t bytes = size_t(end - begin) * sizeof(YccPixel);
+      if (on) ASAN_POISON_MEMORY_REGION(begin, bytes);
+      else ASAN_UNPOISON_MEMORY_REGION(begin, bytes);
+    };
+    const YccPixel* all = buffer_.data();
+    const YccPixel* picture = Pixels();
+    mark(all, picture);
+    for (int32_t y = 0; y + 1 < h_; ++y) {
+      mark(picture + ptrdiff_t(y) * pitch_ + w_, picture + ptrdiff_t(y + 1) * pitch_);
+    }
+    mark(picture + (h_ > 0 ? ptrdiff_t(h_ - 1) * pitch_ + w_ : 0), all + buffer_.size());
+#else
+    (void)on;
+#endif
+  }
+
   std::string Where(size_t i) const {
     if (i < size_t(guard_)) return "guard before, index " + std::to_string(i);
     const size_t k = i - size_t(guard_);
     if (k >= size_t(h_) * size_t(pitch_) - size_t(pitch_ - w_))
       return "(guard after the picture, index " + std::to_string(k) + ")";
-    return "(x " + std::to_string(k % size_t(pitch_)) + ", y " + std::to_string(k / size_t(pitch_)) + ")";
+    const size_t x = k % size_t(pitch_);
+    return "(x " + std::to_string(x) + ", y " + std::to_string(k / size_t(pitch_)) +
+           (x >= size_t(w_) ? ", right of the picture)" : ")");
   }
 
   int32_t w_, h_, pitch_, guard_;

@@ -1,0 +1,33 @@
+// The row kernels this CPU runs best, picked at run time. The table starts
+// at the C versions and is upgraded level by level, in ascending order, as
+// far as both the CPU and the caller allow.
+#pragma once
+
+#include "chroma/row.h"
+
+namespace quorvel {
+
+enum class CpuLevel : int32_t { kC = 0, kSSE2 = 1, kAVX2 = 2 };
+constexpr CpuLevel kCpuLevels[] = {CpuLevel::kC, CpuLevel::kSSE2, CpuLevel::kAVX2};
+const char* CpuLevelName(CpuLevel level);
+
+struct RowKernels {
+  CpuLevel level;  // the level these kernels belong to
+  AvgRowFn* avgUp;
+  AvgRowFn* avgDown;
+  Blend31RowsFn* blend31;
+  Blend53RowsFn* blend53;
+  HorizontalRowFn* horizontal;
+};
+
+// The highest level this CPU (and operating system) supports.
+CpuLevel SupportedCpuLevel();
+
+// The kernels of the highest level that is at most `max` and supported, so
+// tests and benchmarks can force a lower level than the CPU offers.
+RowKernels RowKernelsFor(CpuLevel max);
+
+// The fastest kernels this CPU runs.
+inline RowKernels BestRowKernels() { return RowKernelsFor(CpuLevel::kAVX2); }
+
+}  // namespace quorvel

@@ -1,0 +1,36 @@
+// Row kernels: the building blocks of the fast path. Each works on columns
+// 0 .. w-1 of whole rows, rewrites chroma only (luma comes out bit for bit as
+// it went in) and reads nothing at column w or beyond. Rows passed to one
+// call are distinct. A w below 1 is a no-op.
+//
+// Every signature is declared once here and shared by the plain C versions,
+// the vector versions and the tests; the suffix names the instruction set.
+#pragma once
+
+#include <cstdint>
+
+#include "plugin/records.h"
+
+namespace quorvel {
+
+// dst = AvgUp(a, b) or AvgDown(a, b), chroma by chroma.
+using AvgRowFn = void(YccPixel* dst, const YccPixel* a, const YccPixel* b, int32_t w);
+// The progressive 3:1 blend across a pair boundary, both rows as they stood:
+//   a = (3a + b + 2) >> 2,  b = (a + 3b + 2) >> 2.
+using Blend31RowsFn = void(YccPixel* a, YccPixel* b, int32_t w);
+// The interlaced 5:3 / 7:1 blend within a field, both rows as they stood:
+//   x = (5x + 3y + 4) >> 3,  y = (7y + x + 4) >> 3.
+using Blend53RowsFn = void(YccPixel* x, YccPixel* y, int32_t w);
+// The horizontal pass over one row.
+using HorizontalRowFn = void(YccPixel* row, int32_t w);
+
+AvgRowFn AvgUpRow_C, AvgUpRow_SSE2, AvgUpRow_AVX2;
+AvgRowFn AvgDownRow_C, AvgDownRow_SSE2, AvgDownRow_AVX2;
+Blend31RowsFn Blend31Rows_C, Blend31Rows_SSE2, Blend31Rows_AVX2;
+Blend53RowsFn Blend53Rows_C, Blend53Rows_SSE2, Blend53Rows_AVX2;
+HorizontalRowFn HorizontalRow_C, HorizontalRow_SSE2, HorizontalRow_AVX2;
+
+// dst takes the chroma of src: edge rows only, one or two per frame.
+void CopyChromaRow(YccPixel* dst, const YccPixel* src, int32_t w);
+
+}  // namespace quorvel

@@ -1,0 +1,228 @@
+// Every fast kernel and the fused sweep against the plain reference kernels,
+// bit for bit, at each CPU level this machine has (each forced in turn, so the
+// SSE2 kernels are checked on an AVX2 machine too): random and extreme values,
+// widths around the vector sizes, every height up to 16, random pitches, and
+// frames inside guard bands that must come out untouched. In sanitizer builds
+// the guards and padding columns are unreadable while a fast kernel runs.
+//
+// QUORVEL_SEED replays a run; QUORVEL_CHECKASM_ROUNDS (default 1) multiplies
+// the number of random frames.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "chroma/chroma.h"
+#include "chroma/dispatch.h"
+#include "chroma/fused.h"
+#include "tests/support/guarded_frame.h"
+#include "tests/support/random_seed.h"
+
+namespace quorvel::test {
+namespace {
+
+int Rounds() {
+  const char* env = std::getenv("QUORVEL_CHECKASM_ROUNDS");
+  return env != nullptr ? std::max(1, std::atoi(env)) : 1;
+}
+
+// The levels this CPU runs; the others cannot be tested here and are named
+// once in the output.
+std::vector<CpuLevel> Levels() {
+  static const std::vector<CpuLevel> levels = [] {
+    std::vector<CpuLevel> v;
+    for (CpuLevel l : kCpuLevels) {
+      if (l <= SupportedCpuLevel()) v.push_back(l);
+      else std::printf("%s kernels not tested: this CPU lacks them\n", CpuLevelName(l));
+    }
+    return v;
+  }();
+  return levels;
+}
+
+// Widths around the block sizes (8 and 16 pixels, a block of the horizontal
+// pass also needs the pixel after it) and a full HD row.
+constexpr int32_t kWidths[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 15, 16, 17, 18,
+                               19, 23, 24, 25, 31, 32, 33, 34, 47, 48, 49, 50, 1920};
+
+int32_t RandomWidth(std::mt19937& rng) {
+  if (rng() % 2 == 0) return kWidths[rng() % std::size(kWidths)];
+  return 1 + int32_t(rng() % 100);
+}
+
+// Either random samples with extremes mixed in, or extremes alone.
+void FillChroma(YccPixel* p, size_t n, bool extremesOnly, std::mt19937& rng) {
+  static const int16_t kExtremes[] = {-32768, 32767, -1, 0};
+  for (size_t i = 0; i < n; ++i) {
+    p[i].cb = extremesOnly ? kExtremes[rng() % 4] : RandomSample(rng);
+    p[i].cr = extremesOnly ? kExtremes[rng() % 4] : RandomSample(rng);
+  }
+}
+
+// --- Row kernels: each fast version against the C version -----------------
+
+struct RowKernel {
+  const char* name;
+  void (*run)(const RowKernels& k, YccPixel* const rows[3], int32_t w);
+};
+
+const RowKernel kRowKernels[] = {
+    {"AvgUpRow", [](const RowKernels& k, YccPixel* const r[3], int32_t w) { k.avgUp(r[0], r[1], r[2], w); }},
+    {"AvgDownRow", [](const RowKernels& k, YccPixel* const r[3], int32_t w) { k.avgDown(r[0], r[1], r[2], w); }},
+    {"Blend31Rows", [](const RowKernels& k, YccPixel* const r[3], int32_t w) { k.blend31(r[0], r[1], w); }},
+    {"Blend53Rows", [](const RowKernels& k, YccPixel* const r[3], int32_t w) { k.blend53(r[0], r[1], w); }},
+    {"HorizontalRow", [](const RowKernels& k, YccPixel* const r[3], int32_t w) { k.horizontal(r[0], w); }},
+};
+
+// Each row is its own allocation of exactly w pixels, so the sanitizer build
+// stops any access past column w - 1.
+TEST(Checkasm, RowKernelsMatchTheirCVersions) {
+  std::mt19937 rng(Seed());
+  const RowKernels c = RowKernelsFor(CpuLevel::kC);
+  for (CpuLevel level : Levels()) {
+    if (level == CpuLevel::kC) continue;
+    const RowKernels fast = RowKernelsFor(level);
+    ASSERT_EQ(fast.level, level);
+    for (const RowKernel& kernel : kRowKernels) {
+      std::vector<int32_t> widths(std::begin(kWidths), std::end(kWidths));
+      for (int i = 0; i < 20 * Rounds(); ++i) widths.push_back(1 + int32_t(rng() % 200));
+      for (int32_t w : widths) {
+        const bool extremes = rng() % 3 == 0;
+        std::vector<YccPixel> got[3], want[3];
+        YccPixel* gotRows[3];
+        YccPixel* wantRows[3];
+        for (int r = 0; r < 3; ++r) {
+          got[r].resize(size_t(w));
+          for (YccPixel& p : got[r]) p.y = RandomSample(rng);
+          FillChroma(got[r].data(), got[r].size(), extremes, rng);
+          want[r] = got[r];
+          gotRows[r] = got[r].data();
+          wantRows[r] = want[r].data();
+        }
+        kernel.run(fast, gotRows, w);
+        kernel.run(c, wantRows, w);
+        for (int r = 0; r < 3; ++r)
+          for (int32_t x = 0; x < w; ++x) {
+            const YccPixel &g = got[r][size_t(x)], &e = want[r][size_t(x)];
+            ASSERT_TRUE(g.y == e.y && g.cb == e.cb && g.cr == e.cr)
+                << kernel.name << "_" << CpuLevelName(level) << ", width " << w << ": row " << r
+                << " column " << x << " is (" << g.y << ", " << g.cb << ", " << g.cr
+                << "), C gives (" << e.y << ", " << e.cb << ", " << e.cr << "); seed " << Seed();
+          }
+      }
+    }
+  }
+}
+
+// --- Frames: the fused sweep against the reference kernels -----------------
+
+constexpr VerticalMethod kMethods[] = {
+    VerticalMethod::kNone,        VerticalMethod::kProgressiveAverage,
+    VerticalMethod::kProgressiveWeighted, VerticalMethod::kInterlaced1,
+    VerticalMethod::kInterlaced2, VerticalMethod::kInterlaced3};
+
+const char* MethodName(VerticalMethod m) {
+  switch (m) {
+    case VerticalMethod::kNone: return "no vertical step";
+    case VerticalMethod::kProgressiveAverage: return "ProgressiveAverage";
+    case VerticalMethod::kProgressiveWeighted: return "ProgressiveWeighted";
+    case VerticalMethod::kInterlaced1: return "InterlacedMethod1";
+    case VerticalMethod::kInterlaced2: return "InterlacedMethod2";
+    case VerticalMethod::kInterlaced3: return "InterlacedMethod3";
+  }
+  return "?";
+}
+
+// The two steps one after the other, as the reference kernels do them.
+void RunReference(const FrameView& f, VerticalMethod m, bool horizontal) {
+  switch (m) {
+    case VerticalMethod::kNone: break;
+    case VerticalMethod::kProgressiveAverage: ProgressiveAverage(f); break;
+    case VerticalMethod::kProgressiveWeighted: ProgressiveWeighted(f); break;
+    case VerticalMethod::kInterlaced1: InterlacedMethod1(f); break;
+    case VerticalMethod::kInterlaced2: InterlacedMethod2(f); break;
+    case VerticalMethod::kInterlaced3: InterlacedMethod3(f); break;
+  }
+  if (horizontal) HorizontalPass(f);
+}
+
+struct Geometry {
+  int32_t w, h;
+};
+
+// Every height from 1 to 16 (all the edge cases of the four-row groups),
+// some taller ones, and full HD rows.
+std::vector<Geometry> Geometries(std::mt19937& rng) {
+  std::vector<Geometry> g;
+  for (int32_t h = 1; h <= 16; ++h) g.push_back({RandomWidth(rng), h});
+  for (int i = 0; i < 6 * Rounds(); ++i) g.push_back({RandomWidth(rng), 17 + int32_t(rng() % 40)});
+  g.push_back({1920, 1 + int32_t(rng() % 12)});
+  return g;
+}
+
+TEST(Checkasm, FusedSweepMatchesTheReferenceKernels) {
+  std::mt19937 rng(Seed() + 1);
+  for (CpuLevel level : Levels()) {
+    const RowKernels kernels = RowKernelsFor(level);
+    ASSERT_EQ(kernels.level, level);
+    for (VerticalMethod method : kMethods)
+      for (bool horizontal : {false, true}) {
+        if (method == VerticalMethod::kNone && !horizontal) continue;
+        for (const Geometry& g : Geometries(rng)) {
+          const int32_t pitch = g.w + int32_t(rng() % 6);
+          const int32_t guard = rng() % 2 == 0 ? 0 : 16;
+          GuardedFrame fast(g.w, g.h, pitch, guard, rng);
+          if (rng() % 3 == 0) {
+            for (int32_t y = 0; y < g.h; ++y) FillChroma(&fast.At(0, y), size_t(g.w), true, rng);
+          }
+          fast.Snapshot();
+          GuardedFrame reference = fast;
+          FrameRecord record = fast.Record();
+          const FrameView view = FrameView::FromRecord(record);
+          {
+            GuardedFrame::OutsideUnreadable sealed(fast);
+            ReconstructChroma(view, method, horizontal, kernels);
+          }
+          FrameRecord referenceRecord = reference.Record();
+          RunReference(FrameView::FromRecord(referenceRecord), method, horizontal);
+
+          const std::string what = std::string(CpuLevelName(level)) + ", " + MethodName(method) +
+                                   (horizontal ? " + horizontal pass" : "") + ", " +
+                                   std::to_string(g.w) + "x" + std::to_string(g.h) + " pitch " +
+                                   std::to_string(pitch) + " guard " + std::to_string(guard) +
+                                   ", seed " + std::to_string(Seed());
+          ASSERT_EQ(fast.OutsideChanges(), "") << what;
+          ASSERT_EQ(fast.FirstDifference(reference), "") << "first difference; " << what;
+        }
+      }
+  }
+}
+
+// Forcing a level runs that level's kernels, and asking for more than the CPU
+// supports gives its best level.
+TEST(Checkasm, DispatchGivesEachLevelItsOwnKernels) {
+  const RowKernels byLevel[] = {
+      {CpuLevel::kC, AvgUpRow_C, AvgDownRow_C, Blend31Rows_C, Blend53Rows_C, HorizontalRow_C},
+      {CpuLevel::kSSE2, AvgUpRow_SSE2, AvgDownRow_SSE2, Blend31Rows_SSE2, Blend53Rows_SSE2,
+       HorizontalRow_SSE2},
+      {CpuLevel::kAVX2, AvgUpRow_AVX2, AvgDownRow_AVX2, Blend31Rows_AVX2, Blend53Rows_AVX2,
+       HorizontalRow_AVX2}};
+  const CpuLevel best = SupportedCpuLevel();
+  for (CpuLevel asked : kCpuLevels) {
+    const RowKernels& want = byLevel[int(asked < best ? asked : best)];
+    const RowKernels got = RowKernelsFor(asked);
+    SCOPED_TRACE(CpuLevelName(asked));
+    EXPECT_EQ(got.level, want.level);
+    EXPECT_EQ(got.avgUp, want.avgUp);
+    EXPECT_EQ(got.avgDown, want.avgDown);
+    EXPECT_EQ(got.blend31, want.blend31);
+    EXPECT_EQ(got.blend53, want.blend53);
+    EXPECT_EQ(got.horizontal, want.horizontal);
+  }
+  EXPECT_EQ(BestRowKernels().level, best);
+}
+
+}  // namespace
+}  // namespace quorvel::test
