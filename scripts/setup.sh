@@ -5,6 +5,9 @@ set -euo pipefail
 
 packages=(
   cmake g++ make libgtest-dev libbenchmark-dev libpng-dev
+  # Cross builds: 32-bit Linux run under qemu-i386, Windows DLLs (posix
+  # thread model), the 64-bit one tested under wine64.
+  g++-multilib qemu-user g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine64
 )
 missing=()
 for p in "${packages[@]}"; do
