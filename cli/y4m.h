@@ -1,7 +1,8 @@
 // YUV4MPEG2 streams: the header, the frames, and the planar samples they hold.
 // The reader accepts 4:2:0 (any siting tag, or none) and 4:4:4, at 8 bits or at
-// 9 to 16 bits (samples 16-bit little-endian); it validates everything it reads
-// and never allocates more than kMaxFrameBytes for one frame.
+// 9 to 16 bits (samples 16-bit little-endian); it checks everything it reads,
+// refuses frames larger than its limit before allocating them, and reports
+// every problem as one message.
 #pragma once
 
 #include <cstdint>
@@ -11,11 +12,12 @@
 
 namespace quorvel::cli {
 
-// Refused before allocating: a frame whose planar samples (as held in Planes,
-// two bytes each) would take more than this. 8192 x 8192 4:4:4 fits (384 MiB).
-inline constexpr int64_t kMaxFrameBytes = int64_t{512} << 20;
-// Longest header line accepted (the FRAME line too); longer is not a stream.
-inline constexpr size_t kMaxHeaderBytes = 64 * 1024;
+// The largest frame accepted: at most 65536 pixels on a side and at most
+// 8192 x 8192 pixels in all (a 4:4:4 host buffer of that size takes 384 MiB).
+inline constexpr int32_t kMaxSide = 65536;
+inline constexpr int64_t kMaxFramePixels = int64_t{8192} * 8192;
+// Longest header or FRAME line accepted, newline included.
+inline constexpr size_t kMaxLineBytes = 64 * 1024;
 
 struct Y4mFormat {
   int32_t width = 0, height = 0;
@@ -36,40 +38,61 @@ struct Planes {                     // one frame, planar samples 0 .. 2^bitDepth
 // Sizes a Planes for `f` (4:2:0: chroma (w+1)/2 x (h+1)/2; 4:4:4: w x h) and sets its bitDepth.
 void ResizePlanes(const Y4mFormat& f, Planes* p);
 
-// The colour formats the reader accepts, for messages.
-const char* SupportedColorFormats();
+// Bytes of one frame as stored in the stream (without the FRAME line).
+int64_t FrameBytes(const Y4mFormat& f);
+
+// The colour tags the reader accepts, for messages.
+const char* SupportedColorTags();
+
+// The C tag that describes `f` ("420jpeg", "420p10", "444", "444p12", ...):
+// f.colorTag when it agrees with chroma444 and bitDepth, otherwise the
+// plain tag for them.
+std::string ColorTagFor(const Y4mFormat& f);
 
 class Y4mReader {
  public:
-  explicit Y4mReader(std::FILE* in);
+  // Frames above `maxFramePixels` pixels are refused (tests and the fuzzer
+  // use a smaller limit).
+  explicit Y4mReader(std::FILE* in, int64_t maxFramePixels = kMaxFramePixels);
   bool ReadHeader(Y4mFormat* format, std::string* error);   // false + message on bad input
   enum class Result { kFrame, kEnd, kError };
   Result ReadFrame(Planes* frame, std::string* error);      // kEnd at a clean end of stream
   int64_t FramesRead() const;
 
+  // The same without the copy into Planes: on kFrame, Raw() holds the frame's
+  // bytes as stored (Y, Cb, Cr planes back to back), valid until the next read.
+  Result ReadRawFrame(std::string* error);
+  const uint8_t* Raw() const { return reinterpret_cast<const uint8_t*>(raw_.data()); }
+
  private:
-  bool ReadLine(std::string* line, bool* atEnd, std::string* error);
-  bool ReadPlane(uint16_t* dst, size_t count);
+  enum class Line { kOk, kEnd, kError };
+  Line ReadLine(std::string* line, const char* what, std::string* error);
+  bool CheckSampleRange(std::string* error) const;
 
   std::FILE* in_;
+  int64_t maxFramePixels_;
   Y4mFormat format_;
   bool headerRead_ = false;
+  bool failed_ = false;
   int64_t frames_ = 0;
-  std::vector<uint8_t> raw_;  // one plane's bytes as read, reused across frames
+  int64_t frameBytes_ = 0;
+  std::vector<uint16_t> raw_;  // one frame as stored, reused across frames
 };
 
 class Y4mWriter {
  public:
   explicit Y4mWriter(std::FILE* out);
+  // Writes the header for `format`; its C tag is ColorTagFor(format), and an
+  // XYSCSS= extra (a chroma-layout hint) is rewritten to match it.
   bool WriteHeader(const Y4mFormat& format);                // false on a write error
   bool WriteFrame(const Planes& frame);
+  // Writes a FRAME line and `bytes` bytes of a frame as stored.
+  bool WriteRawFrame(const void* data, size_t bytes);
 
  private:
-  bool WritePlane(const uint16_t* src, size_t count);
-
   std::FILE* out_;
   int bitDepth_ = 8;
-  std::vector<uint8_t> raw_;  // one plane's bytes as written, reused across frames
+  std::vector<uint8_t> raw_;  // one frame as written, reused across frames
 };
 
 }  // namespace quorvel::cli

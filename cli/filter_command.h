@@ -1,0 +1,34 @@
+// `quorvel [options] INPUT OUTPUT`: runs the plug-in over every frame of a
+// 4:2:0 YUV4MPEG2 stream, as a host does, and writes the result as 4:4:4.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quorvel::cli {
+
+// Exit statuses of the commands.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;  // bad input, unloadable plug-in, write error
+inline constexpr int kExitUsage = 2;   // bad command line
+
+struct FilterOptions {
+  int32_t vertical = 0;     // slider 0, 0 .. 3
+  bool horizontal = false;  // check box 0
+  char scan = 0;            // 'p' or 'i' when given, 0: from the stream's I tag
+  bool quiet = false;
+  std::string plugin;       // empty: DefaultPluginPath()
+  std::string input, output;
+};
+
+// Parses the filter's arguments (argv[0] is the program). Returns false with a
+// message on a bad command line; sets *help for -h / --help.
+bool ParseFilterOptions(int argc, char** argv, FilterOptions* options, bool* help,
+                        std::string* error);
+
+const char* FilterUsage();
+
+// The whole command; returns the exit status.
+int RunFilter(int argc, char** argv);
+
+}  // namespace quorvel::cli
