@@ -101,11 +101,11 @@ bool ParseSize(char tag, std::string_view value, const char* name, int32_t* out,
     return false;
   }
   if (v <= 0) {
-    *error = std::string(name) + " " + std::to_string(v) + " is not positive";
+    *error = std::string(name) + " " + Printable(value) + " is not positive";
     return false;
   }
   if (v > kMaxSide) {
-    *error = std::string(name) + " " + std::to_string(v) + " is too large (at most " +
+    *error = std::string(name) + " " + Printable(value) + " is too large (at most " +
              std::to_string(kMaxSide) + ")";
     return false;
   }
@@ -167,12 +167,12 @@ Y4mReader::Line Y4mReader::ReadLine(std::string* line, const char* what, std::st
         return Line::kError;
       }
       if (line->empty()) return Line::kEnd;
-      *error = std::string("the stream ends inside the ") + what + " (\"" + Printable(*line) + "\")";
+      *error = std::string("the stream ends inside ") + what + " (\"" + Printable(*line) + "\")";
       return Line::kError;
     }
     if (c == '\n') return Line::kOk;
     if (line->size() + 1 >= kMaxLineBytes) {
-      *error = std::string("the ") + what + " is longer than " + std::to_string(kMaxLineBytes) +
+      *error = std::string(what) + " is longer than " + std::to_string(kMaxLineBytes) +
                " bytes (\"" + Printable(*line) + "\")";
       return Line::kError;
     }
@@ -209,7 +209,7 @@ bool Y4mReader::ReadHeader(Y4mFormat* format, std::string* error) {
     return false;
   }
   std::string line;
-  switch (ReadLine(&line, "header", error)) {
+  switch (ReadLine(&line, "the header", error)) {
     case Line::kEnd:
       *error = "the stream ends inside the header";
       return false;
