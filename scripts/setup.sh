@@ -8,6 +8,8 @@ packages=(
   # Cross builds: 32-bit Linux run under qemu-i386, Windows DLLs (posix
   # thread model), the 64-bit one tested under wine64.
   g++-multilib qemu-user g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine64
+  # The Y4M reader's fuzz target: clang with its libFuzzer runtime.
+  clang libclang-rt-dev
 )
 missing=()
 for p in "${packages[@]}"; do

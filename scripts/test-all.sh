@@ -11,3 +11,6 @@ for preset in "${presets[@]}"; do
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
+
+echo "=== fuzz"
+bash scripts/fuzz.sh 25
