@@ -75,12 +75,12 @@ std::string FormatTable(const CompareSummary& m, const std::vector<SettingScore>
   out += "(all frames, peak " + std::to_string((1 << m.bitDepth) - 1) +
          "); gain over plain repetition. Best first.\n\n";
   char line[256];
-  std::snprintf(line, sizeof(line), "  %-44s %9s %9s %10s\n", "setting", "Cb PSNR", "Cr PSNR", "gain");
+  std::snprintf(line, sizeof(line), "  %-46s %9s %9s %10s\n", "setting", "Cb PSNR", "Cr PSNR", "gain");
   out += line;
   for (const SettingScore& s : scores) {
     std::string name = SettingName(s.setting);
     if (s.setting.IsRepetition()) name += " (plain repetition)";
-    std::snprintf(line, sizeof(line), "  %-44s %6s dB %6s dB %7s dB\n", name.c_str(),
+    std::snprintf(line, sizeof(line), "  %-46s %6s dB %6s dB %7s dB\n", name.c_str(),
                   FormatPsnr(s.cbPsnr).c_str(), FormatPsnr(s.crPsnr).c_str(),
                   FormatGain(s.gain).c_str());
     out += line;

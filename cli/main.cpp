@@ -1,4 +1,10 @@
 // quorvel: runs the chroma filter plug-in over YUV4MPEG2 streams.
+#include <cstring>
+
+#include "cli/compare.h"
 #include "cli/filter_command.h"
 
-int main(int argc, char** argv) { return quorvel::cli::RunFilter(argc, argv); }
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "compare") == 0) return quorvel::cli::RunCompare(argc - 1, argv + 1);
+  return quorvel::cli::RunFilter(argc, argv);
+}

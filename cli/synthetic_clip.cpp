@@ -104,10 +104,10 @@ Color Lettering(double x, double y, double t) {
   Color c{0.2, 0.2, 0.22};
   if (y >= 184 && y < 212) {
     c = Mix(Color{0.1, 0.2, 0.65}, Color{1.0, 0.9, 0.1},
-            TextCoverage(x, y, "QUORVEL REBUILDS 4:2:0 CHROMA +++ ", 4 - 3 * t, 187.5, 3));
-  } else if (y >= 216 && y < 240) {
+            TextCoverage(x, y, "QUORVEL REBUILDS 4:2:0 CHROMA +++ ", 4 - 3 * t, 186.5, 3));
+  } else if (y >= 214 && y < 242) {
     c = Mix(Color{0.95, 0.95, 0.95}, Color{0.85, 0.05, 0.1},
-            TextCoverage(x, y, "Field by field, or the whole frame?  ", -40 + 2.5 * t, 218, 3));
+            TextCoverage(x, y, "Field by field, or the whole frame?  ", -40 + 2.5 * t, 216, 3));
   } else if (y >= 244 && y < 266) {
     c = Mix(Color{0.6, 0.1, 0.55}, Color{0.3, 0.95, 0.3},
             TextCoverage(x, y, "Cb Cr 4:2:0 -> 4:4:4 0123456789 ", 6, 248, 2));

@@ -1,0 +1,32 @@
+// `quorvel compare [options] [SOURCE.y4m]`: which setting of the plug-in suits
+// a piece of 4:4:4 material (or the built-in clip), in numbers and in a picture.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quorvel::cli {
+
+struct CompareOptions {
+  std::string source;      // empty: the built-in clip; "-": standard input
+  char scan = 0;           // 'p' or 'i' when given; 0: from the I tag (built-in clip: interlaced)
+  bool json = false;
+  std::string png;         // --png FILE
+  int64_t frame = 0;       // --frame N: the frame the picture shows
+  std::string write420;    // --write-420 FILE: the 4:2:0 stream the settings were scored on
+  std::string writeClip;   // --write-clip FILE: write the built-in clip and stop
+  std::string plugin;      // empty: DefaultPluginPath()
+  bool quiet = false;
+};
+
+// Parses what follows "compare" (argv[0] is "compare"). False with a message
+// on a bad command line; sets *help for -h / --help.
+bool ParseCompareOptions(int argc, char** argv, CompareOptions* options, bool* help,
+                         std::string* error);
+
+const char* CompareUsage();
+
+// The whole command; argv[0] is "compare". Returns the exit status.
+int RunCompare(int argc, char** argv);
+
+}  // namespace quorvel::cli
