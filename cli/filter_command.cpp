@@ -25,8 +25,8 @@ constexpr size_t kInputBufferBytes = size_t{1} << 20;
 
 // The value of an option given as "-v 3", "-v3", "--vertical 3" or "--vertical=3".
 // Returns false when `arg` is not this option.
-bool OptionValue(int argc, char** argv, int* i, std::string_view shortName, std::string_view longName,
-                 std::string* value, bool* missing) {
+bool OptionValue(int argc, char** argv, int* i, std::string_view shortName,
+                 std::string_view longName, std::string* value, bool* missing) {
   const std::string_view arg = argv[*i];
   std::string_view rest;
   if (!shortName.empty() && arg.substr(0, shortName.size()) == shortName) {
@@ -68,8 +68,9 @@ bool ChooseInterlaced(char scan, char interlace, bool* interlaced, std::string* 
       *interlaced = true;
       return true;
     default:
-      *error = "the stream says its frames are mixed progressive and interlaced (Im); "
-               "choose --progressive or --interlaced";
+      *error =
+          "the stream says its frames are mixed progressive and interlaced (Im); "
+          "choose --progressive or --interlaced";
       return false;
   }
 }
@@ -77,7 +78,8 @@ bool ChooseInterlaced(char scan, char interlace, bool* interlaced, std::string* 
 std::string Describe(const Y4mFormat& f, bool interlaced, const FilterOptions& o) {
   return std::to_string(f.width) + "x" + std::to_string(f.height) + " 4:2:0 " +
          std::to_string(f.bitDepth) + "-bit " + (interlaced ? "interlaced" : "progressive") +
-         ", vertical " + std::to_string(o.vertical) + ", horizontal " + (o.horizontal ? "on" : "off");
+         ", vertical " + std::to_string(o.vertical) + ", horizontal " +
+         (o.horizontal ? "on" : "off");
 }
 
 void Fail(const std::string& message) { std::fprintf(stderr, "quorvel: %s\n", message.c_str()); }

@@ -17,7 +17,7 @@ struct FilterOptions {
   bool horizontal = false;  // check box 0
   char scan = 0;            // 'p' or 'i' when given, 0: from the stream's I tag
   bool quiet = false;
-  std::string plugin;       // empty: DefaultPluginPath()
+  std::string plugin;  // empty: DefaultPluginPath()
   std::string input, output;
 };
 

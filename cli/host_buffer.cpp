@@ -32,8 +32,8 @@ void GatherRow(const YccPixel* src, int32_t w, int bits, uint16_t* y, uint16_t* 
 }
 
 template <typename T>
-void Spread(const T* y, const T* cb, const T* cr, int32_t w, int32_t h, int bitDepth, bool interlaced,
-            YccPixel* buffer, int32_t pitch) {
+void Spread(const T* y, const T* cb, const T* cr, int32_t w, int32_t h, int bitDepth,
+            bool interlaced, YccPixel* buffer, int32_t pitch) {
   const int32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
   for (int32_t row = 0; row < h; ++row) {
     const ptrdiff_t c = static_cast<ptrdiff_t>(ChromaLineForRow(row, ch, interlaced)) * cw;
@@ -72,7 +72,8 @@ void GatherRowC(const YccPixel* src, int32_t w, int bias, int max, T* y, T* cb, 
 
 }  // namespace
 
-void SpreadRow8_C(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int32_t w, YccPixel* dst) {
+void SpreadRow8_C(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int32_t w,
+                  YccPixel* dst) {
   SpreadRowC(y, cb, cr, w, 128, dst);
 }
 void SpreadRow16_C(const uint16_t* y, const uint16_t* cb, const uint16_t* cr, int32_t w, int bits,
@@ -82,7 +83,8 @@ void SpreadRow16_C(const uint16_t* y, const uint16_t* cb, const uint16_t* cr, in
 void GatherRow8_C(const YccPixel* src, int32_t w, uint8_t* y, uint8_t* cb, uint8_t* cr) {
   GatherRowC(src, w, 128, 255, y, cb, cr);
 }
-void GatherRow16_C(const YccPixel* src, int32_t w, int bits, uint16_t* y, uint16_t* cb, uint16_t* cr) {
+void GatherRow16_C(const YccPixel* src, int32_t w, int bits, uint16_t* y, uint16_t* cb,
+                   uint16_t* cr) {
   GatherRowC(src, w, Bias(bits), (1 << bits) - 1, y, cb, cr);
 }
 
@@ -117,13 +119,13 @@ int32_t ChromaLineForRow(int32_t row, int32_t chromaHeight, bool interlaced) {
 }
 
 void SpreadToHost(const Planes& in420, bool interlaced, YccPixel* buffer, int32_t pitch) {
-  Spread(in420.y.data(), in420.cb.data(), in420.cr.data(), in420.width, in420.height, in420.bitDepth,
-         interlaced, buffer, pitch);
+  Spread(in420.y.data(), in420.cb.data(), in420.cr.data(), in420.width, in420.height,
+         in420.bitDepth, interlaced, buffer, pitch);
 }
 
 void GatherFromHost(const YccPixel* buffer, int32_t pitch, Planes* out444, int bitDepth) {
-  Gather(buffer, pitch, out444->width, out444->height, bitDepth, out444->y.data(), out444->cb.data(),
-         out444->cr.data());
+  Gather(buffer, pitch, out444->width, out444->height, bitDepth, out444->y.data(),
+         out444->cb.data(), out444->cr.data());
 }
 
 void SpreadStoredToHost(const void* stored420, int32_t width, int32_t height, int bitDepth,

@@ -19,12 +19,13 @@ namespace quorvel::cli {
 int16_t SampleToHost(uint16_t sample, int bitDepth);
 uint16_t HostToSample(int16_t value, int bitDepth);
 
-// Spreads a 4:2:0 frame over a full-resolution host buffer (pitch in pixels >= width) the way a host
-// does: progressive repeats each chroma sample over its 2x2 block; interlaced keeps the fields apart
-// (chroma line k of each field on that field's rows 2k and 2k+1, i.e. frame rows 4k and 4k+2 for the
-// even field, 4k+1 and 4k+3 for the odd one); each chroma sample lands in the even column and is
-// repeated into the odd one. Odd widths and heights work: an interlaced row whose chroma line lies
-// beyond the last one (heights that are not a multiple of 4) takes its field's last chroma line.
+// Spreads a 4:2:0 frame over a full-resolution host buffer (pitch in pixels >= width) the way a
+// host does: progressive repeats each chroma sample over its 2x2 block; interlaced keeps the fields
+// apart (chroma line k of each field on that field's rows 2k and 2k+1, i.e. frame rows 4k and 4k+2
+// for the even field, 4k+1 and 4k+3 for the odd one); each chroma sample lands in the even column
+// and is repeated into the odd one. Odd widths and heights work: an interlaced row whose chroma
+// line lies beyond the last one (heights that are not a multiple of 4) takes its field's last
+// chroma line.
 void SpreadToHost(const Planes& in420, bool interlaced, YccPixel* buffer, int32_t pitch);
 
 // Reads the full-resolution buffer back as 4:4:4 planes (out444 already sized width x height).

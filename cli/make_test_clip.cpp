@@ -50,7 +50,8 @@ void Draw(int64_t t, Planes* p) {
   }
   const int32_t sx = p->width / p->chromaWidth, sy = p->height / p->chromaHeight;
   std::vector<double> waveCr(p->chromaWidth);
-  for (int32_t x = 0; x < p->chromaWidth; ++x) waveCr[x] = 0.5 + 0.4 * std::cos(double(x * sx) / p->width * 9);
+  for (int32_t x = 0; x < p->chromaWidth; ++x)
+    waveCr[x] = 0.5 + 0.4 * std::cos(double(x * sx) / p->width * 9);
   for (int32_t y = 0; y < p->chromaHeight; ++y) {
     const double v = double(y * sy) / p->height;
     const double waveCb = 0.5 + 0.4 * std::sin(v * 12 + t * 0.1);
@@ -99,7 +100,8 @@ int main(int argc, char** argv) {
     } else if (a == "--bits" && next && ParseInt(next, 8, 16, &v)) {
       f.bitDepth = static_cast<int>(v);
       ++i;
-    } else if (a == "--interlace" && next && std::strlen(next) == 1 && std::strchr("ptb?m", next[0])) {
+    } else if (a == "--interlace" && next && std::strlen(next) == 1 &&
+               std::strchr("ptb?m", next[0])) {
       f.interlace = next[0];
       ++i;
     } else if (a == "--444") {

@@ -48,7 +48,8 @@ void Progress::Finish(int64_t frames, const std::string& extra) {
   if (quiet_) return;
   const double s = Seconds();
   std::fprintf(stderr, "%s: %lld frame%s in %.2f s (%.1f fps)%s\n", label_.c_str(),
-               static_cast<long long>(frames), frames == 1 ? "" : "s", s, Fps(frames, s), extra.c_str());
+               static_cast<long long>(frames), frames == 1 ? "" : "s", s, Fps(frames, s),
+               extra.c_str());
 }
 
 }  // namespace quorvel::cli

@@ -26,7 +26,7 @@ class Progress {
  private:
   std::string label_;
   bool quiet_;
-  bool live_;          // stderr is a terminal and not quiet
+  bool live_;  // stderr is a terminal and not quiet
   bool lineShown_ = false;
   std::chrono::steady_clock::time_point start_, lastDraw_;
 };

@@ -35,7 +35,8 @@ std::string Printable(std::string_view s, size_t limit = 40) {
 }
 
 std::string ReadErrorMessage(std::FILE* in) {
-  return std::string("cannot read the input: ") + (ferror(in) ? std::strerror(errno) : "unknown error");
+  return std::string("cannot read the input: ") +
+         (ferror(in) ? std::strerror(errno) : "unknown error");
 }
 
 // A decimal integer with an optional minus sign; false if `s` is anything else.
@@ -94,7 +95,8 @@ bool ParseColorTag(std::string_view tag, bool* chroma444, int* bitDepth) {
   return true;
 }
 
-bool ParseSize(char tag, std::string_view value, const char* name, int32_t* out, std::string* error) {
+bool ParseSize(char tag, std::string_view value, const char* name, int32_t* out,
+               std::string* error) {
   int64_t v = 0;
   if (!ParseInteger(value, &v)) {
     *error = std::string(name) + " \"" + Printable(value) + "\" (tag " + tag + ") is not a number";
@@ -204,8 +206,9 @@ bool Y4mReader::ReadHeader(Y4mFormat* format, std::string* error) {
     return false;
   }
   if (head[kMagic.size()] != ' ') {
-    *error = head[kMagic.size()] == '\n' ? "the header has no tags (W and H are needed)"
-                                         : "the header does not continue with a blank after \"YUV4MPEG2\"";
+    *error = head[kMagic.size()] == '\n'
+                 ? "the header has no tags (W and H are needed)"
+                 : "the header does not continue with a blank after \"YUV4MPEG2\"";
     return false;
   }
   std::string line;
@@ -254,7 +257,8 @@ bool Y4mReader::ReadHeader(Y4mFormat* format, std::string* error) {
         f.aspect = value;
         break;
       case 'I':
-        if (value.size() != 1 || std::string_view("ptb?m").find(value[0]) == std::string_view::npos) {
+        if (value.size() != 1 ||
+            std::string_view("ptb?m").find(value[0]) == std::string_view::npos) {
           *error = "interlacing \"I" + Printable(value) + "\" is not one of Ip, It, Ib, I?, Im";
           return false;
         }
@@ -262,8 +266,8 @@ bool Y4mReader::ReadHeader(Y4mFormat* format, std::string* error) {
         break;
       case 'C':
         if (!ParseColorTag(value, &f.chroma444, &f.bitDepth)) {
-          *error = "colour format \"C" + Printable(value) + "\" is not supported; supported: " +
-                   SupportedColorTags();
+          *error = "colour format \"C" + Printable(value) +
+                   "\" is not supported; supported: " + SupportedColorTags();
           return false;
         }
         f.colorTag = value;
@@ -295,7 +299,8 @@ bool Y4mReader::ReadHeader(Y4mFormat* format, std::string* error) {
 
 Y4mReader::Result Y4mReader::ReadRawFrame(std::string* error) {
   if (!headerRead_ || failed_) {
-    *error = headerRead_ ? "the stream cannot be read past an error" : "the header has not been read";
+    *error =
+        headerRead_ ? "the stream cannot be read past an error" : "the header has not been read";
     return Result::kError;
   }
   const int64_t number = frames_ + 1;  // counted from 1 in messages
@@ -324,9 +329,10 @@ Y4mReader::Result Y4mReader::ReadRawFrame(std::string* error) {
   }
   const size_t got = std::fread(raw_.data(), 1, frameBytes_, in_);
   if (got < static_cast<size_t>(frameBytes_)) {
-    *error = ferror(in_) ? frameName + ": " + ReadErrorMessage(in_)
-                         : frameName + " is truncated: the stream ends after " + std::to_string(got) +
-                               " of its " + std::to_string(frameBytes_) + " bytes";
+    *error = ferror(in_)
+                 ? frameName + ": " + ReadErrorMessage(in_)
+                 : frameName + " is truncated: the stream ends after " + std::to_string(got) +
+                       " of its " + std::to_string(frameBytes_) + " bytes";
     failed_ = true;
     return Result::kError;
   }
@@ -391,8 +397,8 @@ Y4mWriter::Y4mWriter(std::FILE* out) : out_(out) {}
 bool Y4mWriter::WriteHeader(const Y4mFormat& format) {
   bitDepth_ = format.bitDepth;
   const std::string tag = ColorTagFor(format);
-  std::string header = "YUV4MPEG2 W" + std::to_string(format.width) + " H" +
-                       std::to_string(format.height);
+  std::string header =
+      "YUV4MPEG2 W" + std::to_string(format.width) + " H" + std::to_string(format.height);
   if (!format.frameRate.empty()) header += " F" + format.frameRate;
   header += " I";
   header += format.interlace;

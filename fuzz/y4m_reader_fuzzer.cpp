@@ -59,8 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fclose(in);
     return 0;
   }
-  Check(format.width > 0 && format.height > 0 && int64_t{format.width} * format.height <= kMaxPixels,
-        "accepted sizes are within the limit");
+  Check(
+      format.width > 0 && format.height > 0 && int64_t{format.width} * format.height <= kMaxPixels,
+      "accepted sizes are within the limit");
 
   char* written = nullptr;
   size_t writtenSize = 0;
@@ -86,8 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Y4mReader reread(again, kMaxPixels);
   Y4mFormat back;
   Check(reread.ReadHeader(&back, &error), "written header reads back");
-  Check(back.width == format.width && back.height == format.height && back.bitDepth == format.bitDepth &&
-            back.chroma444 == format.chroma444 && back.interlace == format.interlace,
+  Check(back.width == format.width && back.height == format.height &&
+            back.bitDepth == format.bitDepth && back.chroma444 == format.chroma444 &&
+            back.interlace == format.interlace,
         "written header says the same");
   for (const Planes& p : frames) {
     Planes q;
@@ -95,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(q.y == p.y && q.cb == p.cb && q.cr == p.cr, "written frame has the same samples");
   }
   Planes q;
-  Check(reread.ReadFrame(&q, &error) == Y4mReader::Result::kEnd, "nothing after the written frames");
+  Check(reread.ReadFrame(&q, &error) == Y4mReader::Result::kEnd,
+        "nothing after the written frames");
   std::fclose(again);
   std::free(written);
   return 0;

@@ -83,8 +83,9 @@ struct SpreadMasks {
 };
 
 __m128i Pick3(__m128i a, __m128i b, __m128i c, const Mask* m) {
-  return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, Load(m[0])), _mm_shuffle_epi8(b, Load(m[1]))),
-                      _mm_shuffle_epi8(c, Load(m[2])));
+  return _mm_or_si128(
+      _mm_or_si128(_mm_shuffle_epi8(a, Load(m[0])), _mm_shuffle_epi8(b, Load(m[1]))),
+      _mm_shuffle_epi8(c, Load(m[2])));
 }
 
 __m128i LoadU(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
@@ -92,15 +93,15 @@ void StoreU(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v);
 
 }  // namespace
 
-void GatherRow8_SSSE3(const YccPixel* src, int32_t w, uint8_t* y,
-                                                        uint8_t* cb, uint8_t* cr) {
+void GatherRow8_SSSE3(const YccPixel* src, int32_t w, uint8_t* y, uint8_t* cb, uint8_t* cr) {
   using M = Masks3x3<Gather8Mask>;
   const __m128i bias = _mm_set1_epi16(128);
   int32_t x = 0;
   for (; x + 16 <= w; x += 16) {
     const char* p = reinterpret_cast<const char*>(src + x);
     // value + 128 with saturation, then packus clamps to 0 .. 255.
-    const __m128i p0 = _mm_packus_epi16(_mm_adds_epi16(LoadU(p), bias), _mm_adds_epi16(LoadU(p + 16), bias));
+    const __m128i p0 =
+        _mm_packus_epi16(_mm_adds_epi16(LoadU(p), bias), _mm_adds_epi16(LoadU(p + 16), bias));
     const __m128i p1 =
         _mm_packus_epi16(_mm_adds_epi16(LoadU(p + 32), bias), _mm_adds_epi16(LoadU(p + 48), bias));
     const __m128i p2 =
@@ -112,8 +113,8 @@ void GatherRow8_SSSE3(const YccPixel* src, int32_t w, uint8_t* y,
   GatherRow8_C(src + x, w - x, y + x, cb + x, cr + x);
 }
 
-void GatherRow16_SSSE3(const YccPixel* src, int32_t w, int bits,
-                                                         uint16_t* y, uint16_t* cb, uint16_t* cr) {
+void GatherRow16_SSSE3(const YccPixel* src, int32_t w, int bits, uint16_t* y, uint16_t* cb,
+                       uint16_t* cr) {
   using M = Masks3x3<Gather16Mask>;
   const bool full = bits == 16;
   const __m128i bias = _mm_set1_epi16(static_cast<int16_t>(1 << (bits - 1)));
@@ -127,7 +128,8 @@ void GatherRow16_SSSE3(const YccPixel* src, int32_t w, int bits,
   int32_t x = 0;
   for (; x + 8 <= w; x += 8) {
     const char* p = reinterpret_cast<const char*>(src + x);
-    const __m128i v0 = toSample(LoadU(p)), v1 = toSample(LoadU(p + 16)), v2 = toSample(LoadU(p + 32));
+    const __m128i v0 = toSample(LoadU(p)), v1 = toSample(LoadU(p + 16)),
+                  v2 = toSample(LoadU(p + 32));
     StoreU(y + x, Pick3(v0, v1, v2, M::m[0]));
     StoreU(cb + x, Pick3(v0, v1, v2, M::m[1]));
     StoreU(cr + x, Pick3(v0, v1, v2, M::m[2]));
@@ -135,20 +137,22 @@ void GatherRow16_SSSE3(const YccPixel* src, int32_t w, int bits,
   GatherRow16_C(src + x, w - x, bits, y + x, cb + x, cr + x);
 }
 
-void SpreadRow8_SSSE3(const uint8_t* y, const uint8_t* cb,
-                                                        const uint8_t* cr, int32_t w, YccPixel* dst) {
+void SpreadRow8_SSSE3(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int32_t w,
+                      YccPixel* dst) {
   using M = SpreadMasks<Spread8Mask>;
   const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
   int32_t x = 0;
   for (; x + 16 <= w; x += 16) {
     const __m128i vy = LoadU(y + x);
-    const __m128i uv = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + x / 2)),
-                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + x / 2)));
+    const __m128i uv =
+        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + x / 2)),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + x / 2)));
     char* out = reinterpret_cast<char*>(dst + x);
     for (int k = 0; k < 3; ++k) {
       // s - 128 as a signed byte is s with its top bit flipped; then sign-extend.
       const __m128i packed = _mm_xor_si128(
-          _mm_or_si128(_mm_shuffle_epi8(vy, Load(M::y[k])), _mm_shuffle_epi8(uv, Load(M::uv[k]))), flip);
+          _mm_or_si128(_mm_shuffle_epi8(vy, Load(M::y[k])), _mm_shuffle_epi8(uv, Load(M::uv[k]))),
+          flip);
       StoreU(out + 32 * k, _mm_srai_epi16(_mm_unpacklo_epi8(packed, packed), 8));
       StoreU(out + 32 * k + 16, _mm_srai_epi16(_mm_unpackhi_epi8(packed, packed), 8));
     }
@@ -156,9 +160,8 @@ void SpreadRow8_SSSE3(const uint8_t* y, const uint8_t* cb,
   SpreadRow8_C(y + x, cb + x / 2, cr + x / 2, w - x, dst + x);
 }
 
-void SpreadRow16_SSSE3(const uint16_t* y, const uint16_t* cb,
-                                                         const uint16_t* cr, int32_t w, int bits,
-                                                         YccPixel* dst) {
+void SpreadRow16_SSSE3(const uint16_t* y, const uint16_t* cb, const uint16_t* cr, int32_t w,
+                       int bits, YccPixel* dst) {
   using M = SpreadMasks<Spread16Mask>;
   // s - 2^(bits-1), wrapping: exact for every s below 2^bits.
   const __m128i bias = _mm_set1_epi16(static_cast<int16_t>(1 << (bits - 1)));
@@ -171,8 +174,8 @@ void SpreadRow16_SSSE3(const uint16_t* y, const uint16_t* cb,
         bias);
     char* out = reinterpret_cast<char*>(dst + x);
     for (int k = 0; k < 3; ++k) {
-      StoreU(out + 16 * k,
-             _mm_or_si128(_mm_shuffle_epi8(vy, Load(M::y[k])), _mm_shuffle_epi8(uv, Load(M::uv[k]))));
+      StoreU(out + 16 * k, _mm_or_si128(_mm_shuffle_epi8(vy, Load(M::y[k])),
+                                        _mm_shuffle_epi8(uv, Load(M::uv[k]))));
     }
   }
   SpreadRow16_C(y + x, cb + x / 2, cr + x / 2, w - x, bits, dst + x);

@@ -40,7 +40,8 @@ class ScratchDir {
     std::vector<std::string> names;
     if (DIR* d = opendir(path_.c_str())) {
       while (dirent* e = readdir(d))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+          names.push_back(e->d_name);
       closedir(d);
     }
     return names;
@@ -82,8 +83,9 @@ struct Clip {
   Y4mFormat format;
   std::vector<Planes> frames;
   std::string Bytes() const {
-    std::string s = "YUV4MPEG2 W" + std::to_string(format.width) + " H" + std::to_string(format.height) +
-                    " F25:1 I" + format.interlace + " C" + ColorTagFor(format) + " XFOO=bar\n";
+    std::string s = "YUV4MPEG2 W" + std::to_string(format.width) + " H" +
+                    std::to_string(format.height) + " F25:1 I" + format.interlace + " C" +
+                    ColorTagFor(format) + " XFOO=bar\n";
     for (const Planes& p : frames)
       s += "FRAME\n" + StoredSamples(p.y, format.bitDepth) + StoredSamples(p.cb, format.bitDepth) +
            StoredSamples(p.cr, format.bitDepth);
@@ -102,7 +104,8 @@ Clip RandomClip(int32_t w, int32_t h, int bits, char interlace, int frames, unsi
     Planes p;
     ResizePlanes(c.format, &p);
     for (auto* plane : {&p.y, &p.cb, &p.cr})
-      for (uint16_t& s : *plane) s = uint16_t(rng() % 5 == 0 ? (rng() % 2) * ((1u << bits) - 1) : rng() % (1u << bits));
+      for (uint16_t& s : *plane)
+        s = uint16_t(rng() % 5 == 0 ? (rng() % 2) * ((1u << bits) - 1) : rng() % (1u << bits));
     c.frames.push_back(p);
   }
   return c;
@@ -146,11 +149,13 @@ test::Plane SpreadPlane(const Planes& in, const std::vector<uint16_t>& chroma, b
   const int bias = 1 << (in.bitDepth - 1);
   for (int32_t y = 0; y < p.h; ++y)
     for (int32_t x = 0; x < p.w; ++x)
-      p(x, y) = chroma[size_t(Line(y, in.chromaHeight, interlaced)) * in.chromaWidth + x / 2] - bias;
+      p(x, y) =
+          chroma[size_t(Line(y, in.chromaHeight, interlaced)) * in.chromaWidth + x / 2] - bias;
   return p;
 }
 
-void ExpectFiltered(const Clip& clip, const Output& out, const host::Controls& controls, bool interlaced) {
+void ExpectFiltered(const Clip& clip, const Output& out, const host::Controls& controls,
+                    bool interlaced) {
   ASSERT_EQ(out.error, "");
   ASSERT_EQ(out.frames.size(), clip.frames.size());
   EXPECT_TRUE(out.format.chroma444);
@@ -177,10 +182,10 @@ TEST(FilterCommand, PassThroughGivesTheSpreadChromaExactly) {
     int bits;
     char interlace;
   };
-  for (const Case& c : {Case{16, 8, 8, 'p'}, Case{7, 5, 8, '?'}, Case{16, 12, 8, 't'}, Case{9, 6, 10, 'b'},
-                        Case{6, 8, 10, 'p'}, Case{5, 3, 16, 't'}}) {
-    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " " + std::to_string(c.bits) + "-bit I" +
-                 c.interlace);
+  for (const Case& c : {Case{16, 8, 8, 'p'}, Case{7, 5, 8, '?'}, Case{16, 12, 8, 't'},
+                        Case{9, 6, 10, 'b'}, Case{6, 8, 10, 'p'}, Case{5, 3, 16, 't'}}) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " " + std::to_string(c.bits) +
+                 "-bit I" + c.interlace);
     ScratchDir dir;
     const Clip clip = RandomClip(c.w, c.h, c.bits, c.interlace, 3, unsigned(c.w * 31 + c.h));
     WriteFile(dir.File("in.y4m"), clip.Bytes());
@@ -228,7 +233,8 @@ TEST(FilterCommand, ScanOptionsOverrideTheStream) {
   const Clip clip = RandomClip(8, 8, 8, 'p', 1, 3);
   ScratchDir dir;
   WriteFile(dir.File("in.y4m"), clip.Bytes());
-  ASSERT_EQ(Quorvel({"-v", "2", "--interlaced", dir.File("in.y4m"), dir.File("out.y4m")}).status, kExitOk);
+  ASSERT_EQ(Quorvel({"-v", "2", "--interlaced", dir.File("in.y4m"), dir.File("out.y4m")}).status,
+            kExitOk);
   host::Controls controls;
   controls.vertical = 2;
   ExpectFiltered(clip, ReadOutput(ReadFile(dir.File("out.y4m"))), controls, true);
@@ -238,10 +244,12 @@ TEST(FilterCommand, ScanOptionsOverrideTheStream) {
   WriteFile(dir.File("mixed.y4m"), mixed.Bytes());
   const RunResult refused = Quorvel({"-v", "1", dir.File("mixed.y4m"), dir.File("m.y4m")});
   EXPECT_EQ(refused.status, kExitFailed);
-  EXPECT_NE(refused.err.find("mixed progressive and interlaced (Im); choose --progressive or --interlaced"),
+  EXPECT_NE(refused.err.find(
+                "mixed progressive and interlaced (Im); choose --progressive or --interlaced"),
             std::string::npos)
       << refused.err;
-  ASSERT_EQ(Quorvel({"-v", "1", "--progressive", dir.File("mixed.y4m"), dir.File("m.y4m")}).status, kExitOk);
+  ASSERT_EQ(Quorvel({"-v", "1", "--progressive", dir.File("mixed.y4m"), dir.File("m.y4m")}).status,
+            kExitOk);
   controls.vertical = 1;
   controls.progressive = 1;
   ExpectFiltered(mixed, ReadOutput(ReadFile(dir.File("m.y4m"))), controls, false);
@@ -255,9 +263,10 @@ TEST(FilterCommand, TruncatedStreamKeepsItsCompleteFramesAndFails) {
   WriteFile(dir.File("in.y4m"), bytes);
   const RunResult run = Quorvel({dir.File("in.y4m"), dir.File("out.y4m")});
   EXPECT_EQ(run.status, kExitFailed);
-  EXPECT_NE(run.err.find("frame 3 is truncated: the stream ends after 47 of its 48 bytes (the 2 complete "
-                         "frames before it were written)"),
-            std::string::npos)
+  EXPECT_NE(
+      run.err.find("frame 3 is truncated: the stream ends after 47 of its 48 bytes (the 2 complete "
+                   "frames before it were written)"),
+      std::string::npos)
       << run.err;
   const Output out = ReadOutput(ReadFile(dir.File("out.y4m")));
   EXPECT_EQ(out.error, "");
@@ -272,7 +281,8 @@ TEST(FilterCommand, RefusedInputLeavesTheOutputAlone) {
   };
   const Case cases[] = {
       {"444", "YUV4MPEG2 W4 H4 C444\nFRAME\n" + std::string(48, '\x10'),
-       "the stream is 4:4:4 (C444); the filter takes 4:2:0: C420jpeg, C420mpeg2, C420paldv, C420 or none "
+       "the stream is 4:4:4 (C444); the filter takes 4:2:0: C420jpeg, C420mpeg2, C420paldv, C420 "
+       "or none "
        "(8-bit), C420p9 .. C420p16"},
       {"NotY4m", "P6\n4 4\n255\n", "not a YUV4MPEG2 stream"},
       {"Huge", "YUV4MPEG2 W60000 H60000\nFRAME\n", "frame size 60000x60000 is too large"},
@@ -296,7 +306,8 @@ TEST(FilterCommand, WriteErrorEndsTheRunWithAMessage) {
   WriteFile(dir.File("in.y4m"), clip.Bytes());
   const RunResult run = Quorvel({dir.File("in.y4m"), "/dev/full"});
   EXPECT_EQ(run.status, kExitFailed);
-  EXPECT_NE(run.err.find("cannot write the output: No space left on device"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("cannot write the output: No space left on device"), std::string::npos)
+      << run.err;
 }
 
 TEST(FilterCommand, MissingInputsAndPlugInsAreNamed) {
@@ -309,7 +320,8 @@ TEST(FilterCommand, MissingInputsAndPlugInsAreNamed) {
   WriteFile(dir.File("in.y4m"), RandomClip(4, 4, 8, 'p', 1, 7).Bytes());
   run = Quorvel({"--plugin", dir.File("nothing.so"), dir.File("in.y4m"), dir.File("out.y4m")});
   EXPECT_EQ(run.status, kExitFailed);
-  EXPECT_NE(run.err.find("cannot load the plug-in: " + dir.File("nothing.so")), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("cannot load the plug-in: " + dir.File("nothing.so")), std::string::npos)
+      << run.err;
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"in.y4m"});
 }
 
@@ -330,12 +342,19 @@ TEST(FilterOptions, CommandLines) {
       {{"-v", "4", "a", "b"}, "--vertical takes 0, 1, 2 or 3, not \"4\"", 0, false, 0},
       {{"-v", "-1", "a", "b"}, "--vertical takes 0, 1, 2 or 3, not \"-1\"", 0, false, 0},
       {{"a", "b", "-v"}, "--vertical needs a value 0..3", 0, false, 0},
-      {{"--progressive", "--interlaced", "a", "b"}, "--progressive and --interlaced exclude each other", 0,
-       false, 0},
+      {{"--progressive", "--interlaced", "a", "b"},
+       "--progressive and --interlaced exclude each other",
+       0,
+       false,
+       0},
       {{"--frobnicate", "a", "b"}, "unknown option --frobnicate", 0, false, 0},
       {{"a"}, "needs an INPUT and an OUTPUT (- for standard input/output)", 0, false, 0},
       {{"a", "b", "c"}, "too many arguments: \"c\"", 0, false, 0},
-      {{"--plugin", "a", "b"}, "needs an INPUT and an OUTPUT (- for standard input/output)", 0, false, 0},
+      {{"--plugin", "a", "b"},
+       "needs an INPUT and an OUTPUT (- for standard input/output)",
+       0,
+       false,
+       0},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;

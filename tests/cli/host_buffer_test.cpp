@@ -44,7 +44,8 @@ std::vector<std::vector<int>> SpreadCb(const Planes& p, bool interlaced) {
     }
     for (int32_t x = p.width; x < pitch; ++x) {
       const YccPixel& px = buffer[size_t(y) * pitch + x];
-      EXPECT_TRUE(px.y == -7 && px.cb == -7 && px.cr == -7) << "padding written at " << x << "," << y;
+      EXPECT_TRUE(px.y == -7 && px.cb == -7 && px.cr == -7)
+          << "padding written at " << x << "," << y;
     }
   }
   return rows;
@@ -77,12 +78,8 @@ TEST(SpreadToHost, InterlacedKeepsTheFieldsApart) {
 TEST(SpreadToHost, InterlacedHeightsNotAMultipleOfFourTakeTheFieldsLastLine) {
   // Height 6: three chroma lines; row 5 (odd field) would take line 3, which
   // does not exist, and takes its field's last line, 1.
-  EXPECT_EQ(SpreadCb(Numbered(3, 6), true), (Rows{{0, 0, 1},
-                                                  {10, 10, 11},
-                                                  {0, 0, 1},
-                                                  {10, 10, 11},
-                                                  {20, 20, 21},
-                                                  {10, 10, 11}}));
+  EXPECT_EQ(SpreadCb(Numbered(3, 6), true),
+            (Rows{{0, 0, 1}, {10, 10, 11}, {0, 0, 1}, {10, 10, 11}, {20, 20, 21}, {10, 10, 11}}));
   // Height 2: one chroma line, which both rows take.
   EXPECT_EQ(SpreadCb(Numbered(2, 2), true), (Rows{{0, 0}, {0, 0}}));
   // Height 5: row 4 takes line 2.
@@ -127,7 +124,8 @@ TEST(GatherFromHost, PassThroughGivesTheSpreadChromaAndTheLumaBack) {
     EXPECT_EQ(out.y, in.y);
     for (int32_t y = 0; y < f.height; ++y)
       for (int32_t x = 0; x < f.width; ++x) {
-        const size_t c = size_t(ChromaLineForRow(y, in.chromaHeight, true)) * in.chromaWidth + x / 2;
+        const size_t c =
+            size_t(ChromaLineForRow(y, in.chromaHeight, true)) * in.chromaWidth + x / 2;
         ASSERT_EQ(out.cb[size_t(y) * f.width + x], in.cb[c]) << x << "," << y;
         ASSERT_EQ(out.cr[size_t(y) * f.width + x], in.cr[c]) << x << "," << y;
       }
@@ -145,7 +143,8 @@ class HostRows : public testing::Test {
     ref_ = HostRowKernelsFor(false);
   }
   std::string Where(int32_t w, int bits) const {
-    return "seed " + std::to_string(seed_) + " width " + std::to_string(w) + " bits " + std::to_string(bits);
+    return "seed " + std::to_string(seed_) + " width " + std::to_string(w) + " bits " +
+           std::to_string(bits);
   }
   std::vector<int32_t> Widths() {
     std::vector<int32_t> widths;
@@ -190,7 +189,8 @@ TEST_F(HostRows, SpreadMatchesTheCRows) {
         ASSERT_TRUE(a[x].y == b[x].y && a[x].cb == b[x].cb && a[x].cr == b[x].cr)
             << "column " << x << ", " << Where(w, bits);
       }
-      for (int32_t x = w; x < w + kGuard; ++x) ASSERT_EQ(a[x].y, 1) << "overwrite right, " << Where(w, bits);
+      for (int32_t x = w; x < w + kGuard; ++x)
+        ASSERT_EQ(a[x].y, 1) << "overwrite right, " << Where(w, bits);
     }
   }
 }

@@ -66,29 +66,35 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"NegativeHeight", "YUV4MPEG2 W4 H-2\n", "height -2 is not positive"},
         BadCase{"WidthNotANumber", "YUV4MPEG2 W4x H2\n", "width \"4x\" (tag W) is not a number"},
         BadCase{"EmptyWidth", "YUV4MPEG2 W H2\n", "width \"\" (tag W) is not a number"},
-        BadCase{"HugeWidth", "YUV4MPEG2 W99999999999999999999999 H2\n", "width 99999999999999999999999 is too large"},
-        BadCase{"SideAboveLimit", "YUV4MPEG2 W4 H65537\n", "height 65537 is too large (at most 65536)"},
+        BadCase{"HugeWidth", "YUV4MPEG2 W99999999999999999999999 H2\n",
+                "width 99999999999999999999999 is too large"},
+        BadCase{"SideAboveLimit", "YUV4MPEG2 W4 H65537\n",
+                "height 65537 is too large (at most 65536)"},
         BadCase{"FrameAboveLimit", "YUV4MPEG2 W2048 H1024\n",
                 "frame size 2048x1024 is too large (at most 1048576 pixels)"},
-        BadCase{"Chroma422", "YUV4MPEG2 W4 H2 C422\n",
-                "colour format \"C422\" is not supported; supported: C420jpeg, C420mpeg2, C420paldv, "
-                "C420 or none (4:2:0, 8-bit), C420p9 .. C420p16, C444, C444p9 .. C444p16"},
+        BadCase{
+            "Chroma422", "YUV4MPEG2 W4 H2 C422\n",
+            "colour format \"C422\" is not supported; supported: C420jpeg, C420mpeg2, C420paldv, "
+            "C420 or none (4:2:0, 8-bit), C420p9 .. C420p16, C444, C444p9 .. C444p16"},
         BadCase{"Mono", "YUV4MPEG2 W4 H2 Cmono\n", "\"Cmono\" is not supported"},
         BadCase{"Alpha", "YUV4MPEG2 W4 H2 C444alpha\n", "\"C444alpha\" is not supported"},
         BadCase{"DepthTooHigh", "YUV4MPEG2 W4 H2 C420p17\n", "\"C420p17\" is not supported"},
         BadCase{"DepthEight", "YUV4MPEG2 W4 H2 C420p8\n", "\"C420p8\" is not supported"},
         BadCase{"Interlace", "YUV4MPEG2 W4 H2 Ix\n", "interlacing \"Ix\" is not one of"},
-        BadCase{"FrameRate", "YUV4MPEG2 W4 H2 F25\n", "frame rate \"25\" (tag F) is not of the form N:D"},
+        BadCase{"FrameRate", "YUV4MPEG2 W4 H2 F25\n",
+                "frame rate \"25\" (tag F) is not of the form N:D"},
         BadCase{"Aspect", "YUV4MPEG2 W4 H2 A1:-1\n", "pixel aspect \"1:-1\" (tag A)"},
         BadCase{"HeaderWithoutNewline", "YUV4MPEG2 W4 H2", "the stream ends inside the header"},
         BadCase{"HeaderTooLong", "YUV4MPEG2 W4 H2 X" + std::string(70000, 'a') + "\n",
                 "the header is longer than 65536 bytes"},
-        BadCase{"BadMarker", kHeader + "FRAMX\n", "frame 1 does not start with FRAME (found \"FRAMX\")"},
+        BadCase{"BadMarker", kHeader + "FRAMX\n",
+                "frame 1 does not start with FRAME (found \"FRAMX\")"},
         BadCase{"MarkerGluedToParameters", kHeader + kFrame + "FRAMEIp\n",
                 "frame 2 does not start with FRAME (found \"FRAMEIp\")"},
         BadCase{"BinaryInsteadOfMarker", kHeader + std::string("\x00\x01\n", 3),
                 "frame 1 does not start with FRAME (found \"\\x00\\x01\")"},
-        BadCase{"EndInsideMarker", kHeader + kFrame + "FRA", "the stream ends inside frame 2's FRAME line"},
+        BadCase{"EndInsideMarker", kHeader + kFrame + "FRA",
+                "the stream ends inside frame 2's FRAME line"},
         BadCase{"TruncatedFirstFrame", kHeader + "FRAME\n" + std::string(5, 'x'),
                 "frame 1 is truncated: the stream ends after 5 of its 12 bytes"},
         BadCase{"TruncatedThirdFrame", kHeader + kFrame + kFrame + "FRAME\n",
@@ -123,12 +129,12 @@ TEST(Y4mReader, ColourTags) {
     bool chroma444;
     int bits;
   };
-  for (const Case& c : {Case{"YUV4MPEG2 W2 H2\n", false, 8}, Case{"YUV4MPEG2 W2 H2 C420\n", false, 8},
-                        Case{"YUV4MPEG2 W2 H2 C420mpeg2\n", false, 8},
-                        Case{"YUV4MPEG2 W2 H2 C420paldv\n", false, 8},
-                        Case{"YUV4MPEG2 W2 H2 C420p9\n", false, 9},
-                        Case{"YUV4MPEG2 W2 H2 C420p16\n", false, 16}, Case{"YUV4MPEG2 W2 H2 C444\n", true, 8},
-                        Case{"YUV4MPEG2 W2 H2 C444p10\n", true, 10}}) {
+  for (const Case& c :
+       {Case{"YUV4MPEG2 W2 H2\n", false, 8}, Case{"YUV4MPEG2 W2 H2 C420\n", false, 8},
+        Case{"YUV4MPEG2 W2 H2 C420mpeg2\n", false, 8},
+        Case{"YUV4MPEG2 W2 H2 C420paldv\n", false, 8}, Case{"YUV4MPEG2 W2 H2 C420p9\n", false, 9},
+        Case{"YUV4MPEG2 W2 H2 C420p16\n", false, 16}, Case{"YUV4MPEG2 W2 H2 C444\n", true, 8},
+        Case{"YUV4MPEG2 W2 H2 C444p10\n", true, 10}}) {
     auto f = StreamOf(c.header);
     Y4mReader reader(f.get());
     Y4mFormat fmt;
@@ -142,7 +148,8 @@ TEST(Y4mReader, ColourTags) {
 TEST(Y4mReader, ReadsOddSized8BitFramesAndIgnoresFrameParameters) {
   // 3x3: 9 luma samples, chroma 2x2.
   std::string bytes = "YUV4MPEG2 W3 H3 C420mpeg2\n";
-  bytes += "FRAME Ixyz Xfoo\n" + StoredSamples({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 255}, 8);
+  bytes += "FRAME Ixyz Xfoo\n" +
+           StoredSamples({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 255}, 8);
   bytes += "FRAME\n" + std::string(17, '\0');
   auto f = StreamOf(bytes);
   Y4mReader reader(f.get());
