@@ -23,6 +23,12 @@ class HorizontalBehind {
   int32_t next_ = 0;
 };
 
+// The prefetch distance for a row kernel call: `rows` rows down, if the
+// lowest row that reaches, `lowest`, is in the picture; otherwise none.
+ptrdiff_t Ahead(const FrameView& f, int32_t rows, int32_t lowest) {
+  return lowest < f.h ? ptrdiff_t(rows) * f.pitch : 0;
+}
+
 // Each sweep applies its kernel's rule in one order that reads no row after
 // writing it (the row rules and edges are those of the reference kernels)
 // and reports how far down the rows are final.
@@ -30,7 +36,7 @@ class HorizontalBehind {
 void ProgressiveAverageSweep(const FrameView& f, const RowKernels& k, HorizontalBehind& h) {
   int32_t i = 0;
   for (; i + 2 < f.h; i += 2) {
-    k.avgUp(f.Row(i + 1), f.Row(i), f.Row(i + 2), f.w);
+    k.avgUp(f.Row(i + 1), f.Row(i), f.Row(i + 2), f.w, Ahead(f, 2, i + 4));
     h.Finished(i + 2);
   }
   if (i + 1 < f.h) CopyChromaRow(f.Row(i + 1), f.Row(i), f.w);
@@ -38,7 +44,7 @@ void ProgressiveAverageSweep(const FrameView& f, const RowKernels& k, Horizontal
 
 void ProgressiveWeightedSweep(const FrameView& f, const RowKernels& k, HorizontalBehind& h) {
   for (int32_t i = 2; i < f.h; i += 2) {
-    k.blend31(f.Row(i - 1), f.Row(i), f.w);
+    k.blend31(f.Row(i - 1), f.Row(i), f.w, Ahead(f, 2, i + 2));
     h.Finished(i + 1);
   }
 }
@@ -47,15 +53,16 @@ void ProgressiveWeightedSweep(const FrameView& f, const RowKernels& k, Horizonta
 // rows of their own field, which are never written.
 void Interlaced1Sweep(const FrameView& f, const RowKernels& k, HorizontalBehind& h) {
   for (int32_t b = 0; b + 1 < f.h; b += 4) {
+    const ptrdiff_t ahead = Ahead(f, 4, b + 8);
     if (b == 0) {
       if (3 < f.h) CopyChromaRow(f.Row(1), f.Row(3), f.w);
     } else if (b + 3 < f.h) {
-      k.avgUp(f.Row(b + 1), f.Row(b - 1), f.Row(b + 3), f.w);
+      k.avgUp(f.Row(b + 1), f.Row(b - 1), f.Row(b + 3), f.w, ahead);
     } else {
       CopyChromaRow(f.Row(b + 1), f.Row(b - 1), f.w);
     }
     if (b + 2 < f.h) {
-      if (b + 4 < f.h) k.avgUp(f.Row(b + 2), f.Row(b), f.Row(b + 4), f.w);
+      if (b + 4 < f.h) k.avgUp(f.Row(b + 2), f.Row(b), f.Row(b + 4), f.w, ahead);
       else CopyChromaRow(f.Row(b + 2), f.Row(b), f.w);
     }
     h.Finished(b + 3);  // row b+3 is still a carrier for row b+5
@@ -64,10 +71,11 @@ void Interlaced1Sweep(const FrameView& f, const RowKernels& k, HorizontalBehind&
 
 void Interlaced2Sweep(const FrameView& f, const RowKernels& k, HorizontalBehind& h) {
   for (int32_t b = 0; b + 2 < f.h; b += 4) {
-    if (b + 4 < f.h) k.avgDown(f.Row(b + 2), f.Row(b), f.Row(b + 4), f.w);
+    const ptrdiff_t ahead = Ahead(f, 4, b + 9);
+    if (b + 4 < f.h) k.avgDown(f.Row(b + 2), f.Row(b), f.Row(b + 4), f.w, ahead);
     else CopyChromaRow(f.Row(b + 2), f.Row(b), f.w);
     if (b + 3 < f.h) {
-      if (b + 5 < f.h) k.avgDown(f.Row(b + 3), f.Row(b + 1), f.Row(b + 5), f.w);
+      if (b + 5 < f.h) k.avgDown(f.Row(b + 3), f.Row(b + 1), f.Row(b + 5), f.w, ahead);
       else CopyChromaRow(f.Row(b + 3), f.Row(b + 1), f.w);
     }
     h.Finished(b + 4);
@@ -76,8 +84,9 @@ void Interlaced2Sweep(const FrameView& f, const RowKernels& k, HorizontalBehind&
 
 void Interlaced3Sweep(const FrameView& f, const RowKernels& k, HorizontalBehind& h) {
   for (int32_t b = 0; b + 4 < f.h; b += 4) {
-    k.blend53(f.Row(b + 2), f.Row(b + 4), f.w);
-    if (b + 5 < f.h) k.blend53(f.Row(b + 5), f.Row(b + 3), f.w);
+    const ptrdiff_t ahead = Ahead(f, 4, b + 9);
+    k.blend53(f.Row(b + 2), f.Row(b + 4), f.w, ahead);
+    if (b + 5 < f.h) k.blend53(f.Row(b + 5), f.Row(b + 3), f.w, ahead);
     h.Finished(b + 6);
   }
 }

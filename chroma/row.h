@@ -7,20 +7,30 @@
 // the vector versions and the tests; the suffix names the instruction set.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "plugin/records.h"
 
 namespace quorvel {
 
+// The vertical kernels walk down the frame two or four rows per call, and
+// the hardware prefetcher loses the rows at every call. A non-zero `ahead`
+// (in pixels, a multiple of the pitch) asks the vector versions to prefetch,
+// as they go along the row, the rows that lie `ahead` below the two that
+// the call writes or reads last (dst and b, or both rows of a blend), which
+// the next call needs. The caller passes 0 when those rows are not in the
+// picture.
+
 // dst = AvgUp(a, b) or AvgDown(a, b), chroma by chroma.
-using AvgRowFn = void(YccPixel* dst, const YccPixel* a, const YccPixel* b, int32_t w);
+using AvgRowFn = void(YccPixel* dst, const YccPixel* a, const YccPixel* b, int32_t w,
+                      ptrdiff_t ahead);
 // The progressive 3:1 blend across a pair boundary, both rows as they stood:
 //   a = (3a + b + 2) >> 2,  b = (a + 3b + 2) >> 2.
-using Blend31RowsFn = void(YccPixel* a, YccPixel* b, int32_t w);
+using Blend31RowsFn = void(YccPixel* a, YccPixel* b, int32_t w, ptrdiff_t ahead);
 // The interlaced 5:3 / 7:1 blend within a field, both rows as they stood:
 //   x = (5x + 3y + 4) >> 3,  y = (7y + x + 4) >> 3.
-using Blend53RowsFn = void(YccPixel* x, YccPixel* y, int32_t w);
+using Blend53RowsFn = void(YccPixel* x, YccPixel* y, int32_t w, ptrdiff_t ahead);
 // The horizontal pass over one row.
 using HorizontalRowFn = void(YccPixel* row, int32_t w);
 

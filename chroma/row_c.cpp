@@ -1,26 +1,26 @@
 // The row kernels in plain C++: the formulas of the reference kernels, one
 // pixel at a time. They are the lowest dispatch level and finish the columns
-// the vector versions leave over.
+// the vector versions leave over; they do not prefetch.
 #include "chroma/chroma_math.h"
 #include "chroma/row.h"
 
 namespace quorvel {
 
-void AvgUpRow_C(YccPixel* dst, const YccPixel* a, const YccPixel* b, int32_t w) {
+void AvgUpRow_C(YccPixel* dst, const YccPixel* a, const YccPixel* b, int32_t w, ptrdiff_t) {
   for (int32_t x = 0; x < w; ++x) {
     dst[x].cb = AvgUp(a[x].cb, b[x].cb);
     dst[x].cr = AvgUp(a[x].cr, b[x].cr);
   }
 }
 
-void AvgDownRow_C(YccPixel* dst, const YccPixel* a, const YccPixel* b, int32_t w) {
+void AvgDownRow_C(YccPixel* dst, const YccPixel* a, const YccPixel* b, int32_t w, ptrdiff_t) {
   for (int32_t x = 0; x < w; ++x) {
     dst[x].cb = AvgDown(a[x].cb, b[x].cb);
     dst[x].cr = AvgDown(a[x].cr, b[x].cr);
   }
 }
 
-void Blend31Rows_C(YccPixel* a, YccPixel* b, int32_t w) {
+void Blend31Rows_C(YccPixel* a, YccPixel* b, int32_t w, ptrdiff_t) {
   for (int32_t x = 0; x < w; ++x) {
     const int32_t acb = a[x].cb, bcb = b[x].cb, acr = a[x].cr, bcr = b[x].cr;
     a[x].cb = Floor(3 * acb + bcb + 2, 2);
@@ -30,7 +30,7 @@ void Blend31Rows_C(YccPixel* a, YccPixel* b, int32_t w) {
   }
 }
 
-void Blend53Rows_C(YccPixel* x, YccPixel* y, int32_t w) {
+void Blend53Rows_C(YccPixel* x, YccPixel* y, int32_t w, ptrdiff_t) {
   for (int32_t i = 0; i < w; ++i) {
     const int32_t xcb = x[i].cb, ycb = y[i].cb, xcr = x[i].cr, ycr = y[i].cr;
     x[i].cb = Floor(5 * xcb + 3 * ycb + 4, 3);

@@ -11,6 +11,7 @@
 
 namespace quorvel {
 namespace {
+namespace avx2 {  // names the out-of-line copies an unoptimised build makes
 
 constexpr int kPixels = 16;  // per block of three vectors
 
@@ -26,13 +27,21 @@ constexpr BlockMasks MakeMasks(Take take) {
 }
 // Cb and Cr of every pixel.
 constexpr BlockMasks kChroma = MakeMasks([](int g) { return g % 3 != 0; });
-// Cb and Cr of the odd pixels (a block starts on an even one).
-constexpr BlockMasks kOddChroma = MakeMasks([](int g) { return g % 6 >= 4; });
 
 inline __m256i Mask(const BlockMasks& m, int k) {
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(m.lane + 16 * k));
 }
 inline __m256i Load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+// One block (96 bytes, so two lines) of each of two rows, the next call's,
+// into the cache.
+inline void Prefetch(const YccPixel* a, const YccPixel* b) {
+  const char* pa = reinterpret_cast<const char*>(a);
+  const char* pb = reinterpret_cast<const char*>(b);
+  _mm_prefetch(pa, _MM_HINT_T0);
+  _mm_prefetch(pa + 64, _MM_HINT_T0);
+  _mm_prefetch(pb, _MM_HINT_T0);
+  _mm_prefetch(pb + 64, _MM_HINT_T0);
+}
 inline void Store(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
 inline __m256i Select(__m256i mask, __m256i taken, __m256i kept) {
   return _mm256_blendv_epi8(kept, taken, mask);
@@ -54,21 +63,42 @@ inline __m256i AvgDown(__m256i a, __m256i b) {
   return _mm256_add_epi16(r, _mm256_and_si256(d, _mm256_srli_epi16(r, 15)));
 }
 
-// (wa * a + wb * b + round) >> shift, exact: the products and sums are made
-// in 32 bits on interleaved (a, b) pairs and the results fit 16 bits. The
-// unpacks and the pack work within 128-bit halves and undo each other.
-template <int kShift>
-inline __m256i Weigh(__m256i lo, __m256i hi, __m256i weights) {
-  const __m256i round = _mm256_set1_epi32(1 << (kShift - 1));
-  const __m256i l = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(lo, weights), round), kShift);
-  const __m256i h = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(hi, weights), round), kShift);
-  return _mm256_packs_epi32(l, h);
+// The weighted blends are chains of floor averages, exact in 16 bits:
+//   (3a + b + 2) >> 2 = FU(a, FD(a, b))
+//   (5x + 3y + 4) >> 3 = FU(x, FD(y, FD(x, y))),  (x + 7y + 4) >> 3 = FU(y, FD(y, FD(x, y)))
+// with FU(a, b) = (a + b + 1) >> 1 and FD(a, b) = (a + b) >> 1. Offset by
+// 0x8000 the values are unsigned and FU is pavgw; FD(a, b) = ~FU(~a, ~b).
+struct Biased {
+  __m256i value;    // v ^ 0x8000
+  __m256i inverse;  // ~(v ^ 0x8000) = v ^ 0x7fff
+  explicit Biased(__m256i v)
+      : value(_mm256_xor_si256(v, _mm256_set1_epi16(-0x8000))),
+        inverse(_mm256_xor_si256(v, _mm256_set1_epi16(0x7fff))) {}
+};
+inline __m256i Unbias(__m256i v) { return _mm256_xor_si256(v, _mm256_set1_epi16(-0x8000)); }
+inline __m256i Not(__m256i v) { return _mm256_xor_si256(v, _mm256_set1_epi16(-1)); }
+
+inline void Blend31(__m256i& a, __m256i& b) {
+  const Biased ba(a), bb(b);
+  const __m256i m = Not(_mm256_avg_epu16(ba.inverse, bb.inverse));  // FD(a, b), biased
+  a = Unbias(_mm256_avg_epu16(ba.value, m));
+  b = Unbias(_mm256_avg_epu16(bb.value, m));
+}
+
+inline void Blend53(__m256i& x, __m256i& y) {
+  const Biased bx(x), by(y);
+  const __m256i notM = _mm256_avg_epu16(bx.inverse, by.inverse);  // ~FD(x, y), biased
+  const __m256i n = Not(_mm256_avg_epu16(by.inverse, notM));     // FD(y, FD(x, y)), biased
+  x = Unbias(_mm256_avg_epu16(bx.value, n));
+  y = Unbias(_mm256_avg_epu16(by.value, n));
 }
 
 template <__m256i (*kAvg)(__m256i, __m256i)>
-inline int32_t AvgRows(YccPixel* dst, const YccPixel* a, const YccPixel* b, int32_t w) {
+inline int32_t AvgRows(YccPixel* dst, const YccPixel* a, const YccPixel* b, int32_t w,
+                       ptrdiff_t ahead) {
   int32_t x = 0;
   for (; x + kPixels <= w; x += kPixels) {
+    if (ahead != 0) Prefetch(dst + x + ahead, b + x + ahead);
     for (int k = 0; k < 3; ++k) {
       const int o = 32 * k;
       const __m256i va = Load(reinterpret_cast<const char*>(a + x) + o);
@@ -80,66 +110,80 @@ inline int32_t AvgRows(YccPixel* dst, const YccPixel* a, const YccPixel* b, int3
   return x;
 }
 
-template <int kShift>
-inline int32_t BlendRows(YccPixel* a, YccPixel* b, int32_t w, __m256i weightsA, __m256i weightsB) {
+template <void (*kBlend)(__m256i&, __m256i&)>
+inline int32_t BlendRows(YccPixel* a, YccPixel* b, int32_t w, ptrdiff_t ahead) {
   int32_t x = 0;
   for (; x + kPixels <= w; x += kPixels) {
+    if (ahead != 0) Prefetch(a + x + ahead, b + x + ahead);
     for (int k = 0; k < 3; ++k) {
       char* pa = reinterpret_cast<char*>(a + x) + 32 * k;
       char* pb = reinterpret_cast<char*>(b + x) + 32 * k;
       const __m256i va = Load(pa), vb = Load(pb);
-      const __m256i lo = _mm256_unpacklo_epi16(va, vb), hi = _mm256_unpackhi_epi16(va, vb);
+      __m256i na = va, nb = vb;
+      kBlend(na, nb);
       const __m256i m = Mask(kChroma, k);
-      Store(pa, Select(m, Weigh<kShift>(lo, hi, weightsA), va));
-      Store(pb, Select(m, Weigh<kShift>(lo, hi, weightsB), vb));
+      Store(pa, Select(m, na, va));
+      Store(pb, Select(m, nb, vb));
     }
   }
   return x;
 }
 
-// Weights for a pair (a, b) of 16-bit lanes, a in the low half.
-inline __m256i Weights(int16_t wa, int16_t wb) {
-  return _mm256_set1_epi32(int32_t(uint16_t(wa)) | int32_t(uint32_t(uint16_t(wb)) << 16));
-}
-
+}  // namespace avx2
 }  // namespace
+using namespace avx2;
 
-void AvgUpRow_AVX2(YccPixel* dst, const YccPixel* a, const YccPixel* b, int32_t w) {
-  const int32_t x = AvgRows<AvgUp>(dst, a, b, w);
-  AvgUpRow_SSE2(dst + x, a + x, b + x, w - x);
+void AvgUpRow_AVX2(YccPixel* dst, const YccPixel* a, const YccPixel* b, int32_t w,
+                  ptrdiff_t ahead) {
+  const int32_t x = AvgRows<AvgUp>(dst, a, b, w, ahead);
+  AvgUpRow_SSE2(dst + x, a + x, b + x, w - x, 0);
 }
 
-void AvgDownRow_AVX2(YccPixel* dst, const YccPixel* a, const YccPixel* b, int32_t w) {
-  const int32_t x = AvgRows<AvgDown>(dst, a, b, w);
-  AvgDownRow_SSE2(dst + x, a + x, b + x, w - x);
+void AvgDownRow_AVX2(YccPixel* dst, const YccPixel* a, const YccPixel* b, int32_t w,
+                    ptrdiff_t ahead) {
+  const int32_t x = AvgRows<AvgDown>(dst, a, b, w, ahead);
+  AvgDownRow_SSE2(dst + x, a + x, b + x, w - x, 0);
 }
 
-void Blend31Rows_AVX2(YccPixel* a, YccPixel* b, int32_t w) {
-  const int32_t x = BlendRows<2>(a, b, w, Weights(3, 1), Weights(1, 3));
-  Blend31Rows_SSE2(a + x, b + x, w - x);
+void Blend31Rows_AVX2(YccPixel* a, YccPixel* b, int32_t w, ptrdiff_t ahead) {
+  const int32_t x = BlendRows<Blend31>(a, b, w, ahead);
+  Blend31Rows_SSE2(a + x, b + x, w - x, 0);
 }
 
-void Blend53Rows_AVX2(YccPixel* x, YccPixel* y, int32_t w) {
-  const int32_t i = BlendRows<3>(x, y, w, Weights(5, 3), Weights(1, 7));
-  Blend53Rows_SSE2(x + i, y + i, w - i);
+void Blend53Rows_AVX2(YccPixel* x, YccPixel* y, int32_t w, ptrdiff_t ahead) {
+  const int32_t i = BlendRows<Blend53>(x, y, w, ahead);
+  Blend53Rows_SSE2(x + i, y + i, w - i, 0);
 }
 
-// Lane g of a block takes AvgUp(lane g - 3, lane g + 3). All of a block's
+// Lane g of a block takes AvgUp(lane g - 3, lane g + 3) where g is the Cb or
+// Cr of an odd pixel. Those are dwords 2 and 5 of the first vector, 0, 3 and
+// 6 of the second and 1, 4 and 7 of the third: together one vector, so the
+// neighbours are gathered into one pair and averaged once. All of a block's
 // loads come before its stores and none reaches back into the block before
-// it, so no load waits on a store it overlaps. The right-hand neighbours of
-// the last vector reach into pixel 16, so a block needs one pixel after it.
+// it (a load at p - 6 would wait on the store before it, five times slower),
+// so no load waits on a store it overlaps. The right-hand neighbours reach
+// into pixel 16, so a block needs one pixel after it.
 void HorizontalRow_AVX2(YccPixel* row, int32_t w) {
+  constexpr int kFirst = 0x24, kSecond = 0x49, kThird = 0x92;  // dwords of each vector
   int32_t x = 0;
   for (; x + kPixels + 1 <= w; x += kPixels) {
     char* p = reinterpret_cast<char*>(row + x);
     const __m256i c0 = Load(p), c1 = Load(p + 32), c2 = Load(p + 64);
-    const __m256i l1 = Load(p + 26), l2 = Load(p + 58);
-    const __m256i r0 = Load(p + 6), r1 = Load(p + 38), r2 = Load(p + 70);
-    // c0 moved up three lanes across the halves; lanes 0-2 are not taken.
-    const __m256i l0 = _mm256_alignr_epi8(c0, _mm256_permute2x128_si256(c0, c0, 0x08), 10);
-    Store(p, Select(Mask(kOddChroma, 0), AvgUp(l0, r0), c0));
-    Store(p + 32, Select(Mask(kOddChroma, 1), AvgUp(l1, r1), c1));
-    Store(p + 64, Select(Mask(kOddChroma, 2), AvgUp(l2, r2), c2));
+    // c0 moved up three lanes, across the halves; lanes 0-2 are not used.
+    const __m256i l0 = _mm256_alignr_epi8(
+        c0, _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))), 10);
+    // The neighbours of the first two vectors by shuffling, the others by
+    // loading: fewer loads, and the loads that would cross cache lines most
+    // often are the ones replaced.
+    const __m256i c01 = _mm256_permute2x128_si256(c0, c1, 0x21);
+    const __m256i l1 = _mm256_alignr_epi8(c1, c01, 10), r0 = _mm256_alignr_epi8(c01, c0, 6);
+    const __m256i l2 = Load(p + 58), r1 = Load(p + 38), r2 = Load(p + 70);
+    const __m256i left = _mm256_blend_epi32(_mm256_blend_epi32(l0, l1, kSecond), l2, kThird);
+    const __m256i right = _mm256_blend_epi32(_mm256_blend_epi32(r0, r1, kSecond), r2, kThird);
+    const __m256i odd = AvgUp(left, right);
+    Store(p, _mm256_blend_epi32(c0, odd, kFirst));
+    Store(p + 32, _mm256_blend_epi32(c1, odd, kSecond));
+    Store(p + 64, _mm256_blend_epi32(c2, odd, kThird));
   }
   HorizontalRow_SSE2(row + x, w - x);
 }

@@ -69,10 +69,10 @@ struct RowKernel {
 };
 
 const RowKernel kRowKernels[] = {
-    {"AvgUpRow", [](const RowKernels& k, YccPixel* const r[3], int32_t w) { k.avgUp(r[0], r[1], r[2], w); }},
-    {"AvgDownRow", [](const RowKernels& k, YccPixel* const r[3], int32_t w) { k.avgDown(r[0], r[1], r[2], w); }},
-    {"Blend31Rows", [](const RowKernels& k, YccPixel* const r[3], int32_t w) { k.blend31(r[0], r[1], w); }},
-    {"Blend53Rows", [](const RowKernels& k, YccPixel* const r[3], int32_t w) { k.blend53(r[0], r[1], w); }},
+    {"AvgUpRow", [](const RowKernels& k, YccPixel* const r[3], int32_t w) { k.avgUp(r[0], r[1], r[2], w, 0); }},
+    {"AvgDownRow", [](const RowKernels& k, YccPixel* const r[3], int32_t w) { k.avgDown(r[0], r[1], r[2], w, 0); }},
+    {"Blend31Rows", [](const RowKernels& k, YccPixel* const r[3], int32_t w) { k.blend31(r[0], r[1], w, 0); }},
+    {"Blend53Rows", [](const RowKernels& k, YccPixel* const r[3], int32_t w) { k.blend53(r[0], r[1], w, 0); }},
     {"HorizontalRow", [](const RowKernels& k, YccPixel* const r[3], int32_t w) { k.horizontal(r[0], w); }},
 };
 

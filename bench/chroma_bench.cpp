@@ -1,0 +1,281 @@
+// Every kernel, reference and fast, and every ProcessFrame setting, timed
+// against memcpy of the same frame buffer in this same binary. Each benchmark
+// times its frames, then memcpy of the same frames the same number of times,
+// and reports the ratio as the counter x_memcpy (below 1: faster than a copy).
+//
+//   warm: one frame, processed over and over (as much of it in cache as fits);
+//   cold: frames taken in turn from a pool at least twice the size of the
+//         last-level cache, so every frame comes from memory.
+//
+// After the run a Markdown table of the ratios is printed (--table=FILE
+// writes it to FILE instead).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "chroma/chroma.h"
+#include "chroma/fused.h"
+#include "host/plugin_host.h"
+#include "tests/support/guarded_frame.h"
+
+#ifndef QUORVEL_PLUGIN_PATH
+#error "QUORVEL_PLUGIN_PATH names the built plug-in"
+#endif
+
+namespace quorvel::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct FrameSize {
+  const char* name;
+  int32_t w, h;
+  size_t Bytes() const { return size_t(w) * size_t(h) * sizeof(YccPixel); }
+};
+constexpr FrameSize kSizes[] = {{"1920x1080", 1920, 1080}, {"720x480", 720, 480}};
+
+enum class Temperature { kWarm, kCold };
+const char* Name(Temperature t) { return t == Temperature::kWarm ? "warm" : "cold"; }
+
+// One allocation, twice the last-level cache and at least 256 MiB, touched
+// once so no page fault lands in a measurement. Frames are cut from it at
+// 64-byte boundaries with the pitch equal to the width.
+class Pool {
+ public:
+  static Pool& Get() {
+    static Pool pool;
+    return pool;
+  }
+  size_t Frames(const FrameSize& s) const { return bytes_ / Stride(s); }
+  YccPixel* Frame(const FrameSize& s, size_t i) const {
+    return reinterpret_cast<YccPixel*>(base_ + (i % Frames(s)) * Stride(s));
+  }
+  size_t Bytes() const { return bytes_; }
+
+ private:
+  Pool() {
+    const long llc = sysconf(_SC_LEVEL3_CACHE_SIZE);
+    bytes_ = std::max<size_t>(size_t(256) << 20, 2 * size_t(llc > 0 ? llc : 0));
+    memory_.reset(static_cast<char*>(std::aligned_alloc(4096, bytes_)));
+    base_ = memory_.get();
+    std::mt19937 rng(1);
+    auto* p = reinterpret_cast<YccPixel*>(base_);
+    const size_t n = bytes_ / sizeof(YccPixel);
+    for (size_t i = 0; i < n; ++i) {
+      p[i] = YccPixel{int16_t(rng()), test::RandomSample(rng), test::RandomSample(rng)};
+    }
+  }
+  static size_t Stride(const FrameSize& s) { return (s.Bytes() + 63) / 64 * 64; }
+
+  struct Free {
+    void operator()(char* p) const { std::free(p); }
+  };
+  std::unique_ptr<char, Free> memory_;
+  char* base_ = nullptr;
+  size_t bytes_ = 0;
+};
+
+// Ratios by row (what was timed) and column (size and temperature), for the
+// table printed at the end; a later run of the same benchmark replaces the
+// earlier one.
+std::map<std::string, std::map<std::string, double>>& Ratios() {
+  static std::map<std::string, std::map<std::string, double>> ratios;
+  return ratios;
+}
+std::vector<std::string>& RowOrder() {
+  static std::vector<std::string> order;
+  return order;
+}
+
+using Work = std::function<void(YccPixel* frame, int32_t w, int32_t h)>;
+
+double Seconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+void RunAgainstMemcpy(benchmark::State& state, const FrameSize& size, Temperature t,
+                      const std::string& row, const Work& work) {
+  const Pool& pool = Pool::Get();
+  const bool cold = t == Temperature::kCold;
+  const size_t frames = pool.Frames(size);
+  double workSeconds = 0;
+  size_t i = 0;
+  for (auto _ : state) {
+    YccPixel* frame = pool.Frame(size, cold ? i++ : 0);
+    const auto start = Clock::now();
+    work(frame, size.w, size.h);
+    const auto end = Clock::now();
+    benchmark::ClobberMemory();
+    state.SetIterationTime(Seconds(start, end));
+    workSeconds += Seconds(start, end);
+  }
+  // The same frames (warm: the same frame) copied into frames half a pool
+  // away (warm: the next frame).
+  double copySeconds = 0;
+  for (int64_t k = 0; k < int64_t(state.iterations()); ++k) {
+    const size_t src = cold ? size_t(k) : 0;
+    const size_t dst = cold ? src + frames / 2 : 1;
+    const auto start = Clock::now();
+    std::memcpy(pool.Frame(size, dst), pool.Frame(size, src), size.Bytes());
+    const auto end = Clock::now();
+    benchmark::ClobberMemory();
+    copySeconds += Seconds(start, end);
+  }
+  const double ratio = workSeconds / copySeconds;
+  state.counters["x_memcpy"] = ratio;
+  state.counters["memcpy_ms"] = copySeconds / double(state.iterations()) * 1e3;
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size.Bytes()));
+  Ratios()[row][std::string(size.name) + " " + Name(t)] = ratio;
+}
+
+void Register(const std::string& row, const Work& work) {
+  RowOrder().push_back(row);
+  for (const FrameSize& size : kSizes)
+    for (Temperature t : {Temperature::kWarm, Temperature::kCold}) {
+      const std::string name = row + "/" + size.name + "/" + Name(t);
+      benchmark::RegisterBenchmark(name.c_str(),
+                                   [=](benchmark::State& s) { RunAgainstMemcpy(s, size, t, row, work); })
+          ->UseManualTime()
+          ->MinTime(0.2)
+          ->Unit(benchmark::kMillisecond);
+    }
+}
+
+FrameView View(YccPixel* p, int32_t w, int32_t h) {
+  FrameView v;
+  v.pixels = p;
+  v.w = w;
+  v.h = h;
+  v.pitch = w;
+  return v;
+}
+
+struct Method {
+  const char* name;
+  VerticalMethod method;
+  void (*reference)(const FrameView&);
+};
+constexpr Method kMethods[] = {
+    {"ProgressiveAverage", VerticalMethod::kProgressiveAverage, ProgressiveAverage},
+    {"ProgressiveWeighted", VerticalMethod::kProgressiveWeighted, ProgressiveWeighted},
+    {"InterlacedMethod1", VerticalMethod::kInterlaced1, InterlacedMethod1},
+    {"InterlacedMethod2", VerticalMethod::kInterlaced2, InterlacedMethod2},
+    {"InterlacedMethod3", VerticalMethod::kInterlaced3, InterlacedMethod3},
+};
+
+const host::PluginHost& Plugin() {
+  static std::unique_ptr<host::PluginHost> plugin = [] {
+    std::string error;
+    auto p = host::PluginHost::Open(host::PluginPathFromEnvironment(QUORVEL_PLUGIN_PATH), &error);
+    if (!p) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      std::exit(1);
+    }
+    return p;
+  }();
+  return *plugin;
+}
+
+void RegisterAll() {
+  // The reference kernels, one pass each, and the two passes in a row.
+  Register("ref/HorizontalPass", [](YccPixel* p, int32_t w, int32_t h) { HorizontalPass(View(p, w, h)); });
+  for (const Method& m : kMethods) {
+    const auto ref = m.reference;
+    Register(std::string("ref/") + m.name, [ref](YccPixel* p, int32_t w, int32_t h) { ref(View(p, w, h)); });
+  }
+  for (const Method& m : kMethods) {
+    const auto ref = m.reference;
+    Register(std::string("ref/") + m.name + "+HorizontalPass", [ref](YccPixel* p, int32_t w, int32_t h) {
+      ref(View(p, w, h));
+      HorizontalPass(View(p, w, h));
+    });
+  }
+  // The fast path at each level the CPU has: each kernel alone, then fused
+  // with the horizontal pass.
+  for (CpuLevel level : kCpuLevels) {
+    if (level > SupportedCpuLevel()) continue;
+    const RowKernels k = RowKernelsFor(level);
+    const std::string prefix = std::string(CpuLevelName(level)) + "/";
+    Register(prefix + "HorizontalPass", [k](YccPixel* p, int32_t w, int32_t h) {
+      ReconstructChroma(View(p, w, h), VerticalMethod::kNone, true, k);
+    });
+    for (const Method& m : kMethods) {
+      const VerticalMethod v = m.method;
+      Register(prefix + m.name, [k, v](YccPixel* p, int32_t w, int32_t h) {
+        ReconstructChroma(View(p, w, h), v, false, k);
+      });
+    }
+    for (const Method& m : kMethods) {
+      const VerticalMethod v = m.method;
+      Register(prefix + m.name + "+HorizontalPass", [k, v](YccPixel* p, int32_t w, int32_t h) {
+        ReconstructChroma(View(p, w, h), v, true, k);
+      });
+    }
+  }
+  // ProcessFrame through the export, every setting that does something:
+  // slider value (vertical), check value 0 (horizontal), check value 1
+  // (progressive).
+  for (int32_t horizontal : {0, 1})
+    for (int32_t progressive : {1, 0})
+      for (int32_t vertical = 0; vertical <= 3; ++vertical) {
+        if (vertical == 0 && (horizontal == 0 || progressive == 0)) continue;
+        const host::Controls c{vertical, horizontal, progressive};
+        const std::string name = "ProcessFrame/vertical " + std::to_string(vertical) +
+                                 (vertical == 0 ? "" : progressive ? " progressive" : " interlaced") +
+                                 (horizontal ? " + horizontal" : "");
+        Register(name, [c](YccPixel* p, int32_t w, int32_t h) { Plugin().Process(c, p, w, h, w); });
+      }
+}
+
+void PrintTable(std::FILE* out) {
+  const std::string columns[] = {"1920x1080 warm", "1920x1080 cold", "720x480 warm", "720x480 cold"};
+  std::fprintf(out, "| time / memcpy time |");
+  for (const std::string& c : columns) std::fprintf(out, " %s |", c.c_str());
+  std::fprintf(out, "\n|---|");
+  for (size_t i = 0; i < std::size(columns); ++i) std::fprintf(out, "---:|");
+  std::fprintf(out, "\n");
+  for (const std::string& row : RowOrder()) {
+    const auto found = Ratios().find(row);
+    if (found == Ratios().end()) continue;
+    std::fprintf(out, "| %s |", row.c_str());
+    for (const std::string& c : columns) {
+      const auto r = found->second.find(c);
+      if (r == found->second.end()) std::fprintf(out, " |");
+      else std::fprintf(out, " %.2f |", r->second);
+    }
+    std::fprintf(out, "\n");
+  }
+}
+
+}  // namespace
+}  // namespace quorvel::bench
+
+int main(int argc, char** argv) {
+  std::string table;
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--table=", 8) == 0) table = argv[i] + 8;
+    else args.push_back(argv[i]);
+  }
+  int n = int(args.size());
+  benchmark::Initialize(&n, args.data());
+  quorvel::bench::RegisterAll();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::FILE* out = table.empty() ? stdout : std::fopen(table.c_str(), "w");
+  if (out == nullptr) return 1;
+  quorvel::bench::PrintTable(out);
+  if (out != stdout) std::fclose(out);
+  return 0;
+}
