@@ -204,6 +204,7 @@ int RunFilter(int argc, char** argv) {
     }
   }
   std::setvbuf(in.get(), nullptr, _IOFBF, kInputBufferBytes);
+  WidenPipe(fileno(in.get()));
 
   // The plug-in.
   const std::string pluginPath = options.plugin.empty() ? DefaultPluginPath() : options.plugin;

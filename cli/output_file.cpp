@@ -48,6 +48,14 @@ std::string WriteErrorMessage(int err) {
 
 void IgnoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
 
+void WidenPipe(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+  for (int size = 1 << 20; size > 65536; size /= 2) {
+    if (fcntl(fd, F_SETPIPE_SZ, size) >= 0) return;
+  }
+}
+
 OutputFile::~OutputFile() { Discard(); }
 
 bool OutputFile::Open(const std::string& path, std::string* error) {
@@ -59,6 +67,7 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
     }
     stream_ = stdout;
     isStdout_ = true;
+    WidenPipe(STDOUT_FILENO);
     std::setvbuf(stream_, nullptr, _IOFBF, kBufferBytes);
     return true;
   }
@@ -74,6 +83,7 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
       *error = "cannot open " + path + " for writing: " + std::strerror(errno);
       return false;
     }
+    WidenPipe(fileno(stream_));
     std::setvbuf(stream_, nullptr, _IOFBF, kBufferBytes);
     return true;
   }
