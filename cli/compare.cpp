@@ -67,7 +67,8 @@ class FrameSource {
   explicit FrameSource(bool interlaced) : builtIn_(true), interlaced_(interlaced) {
     format_ = SyntheticClipFormat(interlaced);
   }
-  FrameSource(std::unique_ptr<std::FILE, InputCloser> in, const Y4mFormat& format, Y4mReader* reader)
+  FrameSource(std::unique_ptr<std::FILE, InputCloser> in, const Y4mFormat& format,
+              Y4mReader* reader)
       : in_(std::move(in)), reader_(reader), format_(format) {}
 
   const Y4mFormat& Format() const { return format_; }
@@ -98,8 +99,9 @@ bool ChooseInterlaced(char scan, char interlace, bool* interlaced, std::string* 
       *interlaced = true;
       return true;
     case 'm':
-      *error = "the stream says its frames are mixed progressive and interlaced (Im); "
-               "choose --progressive or --interlaced";
+      *error =
+          "the stream says its frames are mixed progressive and interlaced (Im); "
+          "choose --progressive or --interlaced";
       return false;
     default:  // 'p', or '?' (not said)
       *interlaced = false;
@@ -139,7 +141,8 @@ Y4mFormat Format420(const Y4mFormat& source, bool interlaced) {
   Y4mFormat f = source;
   f.chroma444 = false;
   f.colorTag = f.bitDepth == 8 ? "420mpeg2" : "";
-  if (interlaced != (f.interlace == 't' || f.interlace == 'b')) f.interlace = interlaced ? 't' : 'p';
+  if (interlaced != (f.interlace == 't' || f.interlace == 'b'))
+    f.interlace = interlaced ? 't' : 'p';
   return f;
 }
 
@@ -171,13 +174,16 @@ bool WritePicture(const CompareOptions& options, const CompareSummary& summary,
       "PSNR of the rebuilt chroma over all " + std::to_string(summary.frames) + " frames.",
   };
   const std::vector<PicturePanel> panels = {
-      {&source, {"Source (4:4:4)", std::to_string(source.width) + "x" + std::to_string(source.height) +
-                                       ", " + std::to_string(source.bitDepth) + "-bit"}},
+      {&source,
+       {"Source (4:4:4)", std::to_string(source.width) + "x" + std::to_string(source.height) +
+                              ", " + std::to_string(source.bitDepth) + "-bit"}},
       {&repeated, {"Plain repetition", "vertical 0, horizontal off", psnrs(*repetition)}},
       {&rebuilt,
-       {"Best setting", "vertical " + std::to_string(best.setting.vertical) + ", horizontal " +
-                            (best.setting.horizontal ? "on" : "off") + (bestRule.empty() ? "" : ","),
-        bestRule.empty() ? FormatGain(best.gain) + " dB" : bestRule + ", " + FormatGain(best.gain) + " dB",
+       {"Best setting",
+        "vertical " + std::to_string(best.setting.vertical) + ", horizontal " +
+            (best.setting.horizontal ? "on" : "off") + (bestRule.empty() ? "" : ","),
+        bestRule.empty() ? FormatGain(best.gain) + " dB"
+                         : bestRule + ", " + FormatGain(best.gain) + " dB",
         psnrs(best)}},
   };
   return WritePng(options.png, ComparisonPicture(heading, panels, crop), error);
@@ -319,8 +325,9 @@ int RunCompare(int argc, char** argv) {
       return kExitFailed;
     }
     if (!format.chroma444) {
-      Fail(summary.source + ": the stream is 4:2:0; compare needs the 4:4:4 original (C444, "
-                            "C444p9 .. C444p16) to subsample and score against");
+      Fail(summary.source +
+           ": the stream is 4:2:0; compare needs the 4:4:4 original (C444, "
+           "C444p9 .. C444p16) to subsample and score against");
       return kExitFailed;
     }
     if (!ChooseInterlaced(options.scan, format.interlace, &interlaced, &error)) {
@@ -382,7 +389,7 @@ int RunCompare(int argc, char** argv) {
     progress.Update(comparison.Frames());
   }
   summary.frames = comparison.Frames();
-  progress.Finish(summary.frames);
+  progress.Clear();
   if (summary.frames == 0) {
     Fail(summary.source + ": no frames to compare");
     return kExitFailed;
@@ -393,12 +400,14 @@ int RunCompare(int argc, char** argv) {
   }
 
   const std::vector<SettingScore> scores = comparison.Scores(format.bitDepth);
-  const std::string report = options.json ? FormatJson(summary, scores) : FormatTable(summary, scores);
+  const std::string report =
+      options.json ? FormatJson(summary, scores) : FormatTable(summary, scores);
   std::fputs(report.c_str(), stdout);
   if (std::fflush(stdout) != 0) {
     Fail(WriteErrorMessage(errno));
     return kExitFailed;
   }
+  progress.Finish(summary.frames);
 
   if (!options.png.empty()) {
     if (!pictureFrameSeen) {

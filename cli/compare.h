@@ -8,14 +8,14 @@
 namespace quorvel::cli {
 
 struct CompareOptions {
-  std::string source;      // empty: the built-in clip; "-": standard input
-  char scan = 0;           // 'p' or 'i' when given; 0: from the I tag (built-in clip: interlaced)
+  std::string source;  // empty: the built-in clip; "-": standard input
+  char scan = 0;       // 'p' or 'i' when given; 0: from the I tag (built-in clip: interlaced)
   bool json = false;
-  std::string png;         // --png FILE
-  int64_t frame = 0;       // --frame N: the frame the picture shows
-  std::string write420;    // --write-420 FILE: the 4:2:0 stream the settings were scored on
-  std::string writeClip;   // --write-clip FILE: write the built-in clip and stop
-  std::string plugin;      // empty: DefaultPluginPath()
+  std::string png;        // --png FILE
+  int64_t frame = 0;      // --frame N: the frame the picture shows
+  std::string write420;   // --write-420 FILE: the 4:2:0 stream the settings were scored on
+  std::string writeClip;  // --write-clip FILE: write the built-in clip and stop
+  std::string plugin;     // empty: DefaultPluginPath()
   bool quiet = false;
 };
 

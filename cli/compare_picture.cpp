@@ -108,7 +108,8 @@ RgbImage ComparisonPicture(const std::vector<std::string>& heading,
   const int bits = frame.bitDepth;
 
   // The thumbnail: the first panel's whole frame, shrunk by a whole factor.
-  const int32_t shrink = std::max<int32_t>(1, (frame.width + kThumbnailWidth - 1) / kThumbnailWidth);
+  const int32_t shrink =
+      std::max<int32_t>(1, (frame.width + kThumbnailWidth - 1) / kThumbnailWidth);
   const int32_t tw = frame.width / shrink, th = frame.height / shrink;
 
   int32_t headingWidth = 0;

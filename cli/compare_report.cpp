@@ -62,7 +62,8 @@ std::string Recommendation(const std::vector<SettingScore>& scores) {
   if (s.vertical != 0) line += s.progressive ? " --progressive" : " --interlaced";
   line += std::string("; in the host ") + kVerticalLabel + " " + std::to_string(s.vertical) + ", " +
           kHorizontalLabel + (s.horizontal ? " on" : " off");
-  if (s.vertical != 0) line += std::string(", ") + kProgressiveLabel + (s.progressive ? " on" : " off");
+  if (s.vertical != 0)
+    line += std::string(", ") + kProgressiveLabel + (s.progressive ? " on" : " off");
   return line + ").";
 }
 
@@ -75,7 +76,8 @@ std::string FormatTable(const CompareSummary& m, const std::vector<SettingScore>
   out += "(all frames, peak " + std::to_string((1 << m.bitDepth) - 1) +
          "); gain over plain repetition. Best first.\n\n";
   char line[256];
-  std::snprintf(line, sizeof(line), "  %-46s %9s %9s %10s\n", "setting", "Cb PSNR", "Cr PSNR", "gain");
+  std::snprintf(line, sizeof(line), "  %-46s %9s %9s %10s\n", "setting", "Cb PSNR", "Cr PSNR",
+                "gain");
   out += line;
   for (const SettingScore& s : scores) {
     std::string name = SettingName(s.setting);
@@ -104,10 +106,11 @@ std::string FormatJson(const CompareSummary& m, const std::vector<SettingScore>&
                                                : "\"interlaced\"";
     out += i == 0 ? "\n" : ",\n";
     out += "    {\"vertical\": " + std::to_string(s.setting.vertical) +
-           ", \"horizontal\": " + (s.setting.horizontal ? "true" : "false") + ", \"rule\": " + rule +
-           ", \"name\": " + JsonString(SettingName(s.setting)) +
+           ", \"horizontal\": " + (s.setting.horizontal ? "true" : "false") +
+           ", \"rule\": " + rule + ", \"name\": " + JsonString(SettingName(s.setting)) +
            ", \"cbPsnr\": " + JsonNumber(s.cbPsnr) + ", \"crPsnr\": " + JsonNumber(s.crPsnr) +
-           ", \"chromaPsnr\": " + JsonNumber(s.chromaPsnr) + ", \"gain\": " + JsonNumber(s.gain) + "}";
+           ", \"chromaPsnr\": " + JsonNumber(s.chromaPsnr) + ", \"gain\": " + JsonNumber(s.gain) +
+           "}";
   }
   out += scores.empty() ? "],\n" : "\n  ],\n";
   out += "  \"recommendation\": " + JsonString(Recommendation(scores)) + "\n}\n";

@@ -5,6 +5,7 @@
 #include "cli/filter_command.h"
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "compare") == 0) return quorvel::cli::RunCompare(argc - 1, argv + 1);
+  if (argc > 1 && std::strcmp(argv[1], "compare") == 0)
+    return quorvel::cli::RunCompare(argc - 1, argv + 1);
   return quorvel::cli::RunFilter(argc, argv);
 }

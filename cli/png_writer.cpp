@@ -65,7 +65,8 @@ void OnPngWarning(png_structp, png_const_charp) {}
 // Everything that touches libpng's jump buffer lives here, with no C++ objects
 // that need destroying between setjmp and a longjmp.
 bool WriteRows(std::FILE* file, const RgbImage& image, PngFailure* failure) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, OnPngError, OnPngWarning);
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, OnPngError, OnPngWarning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr) {

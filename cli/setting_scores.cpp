@@ -24,8 +24,8 @@ std::vector<Setting> AllSettings() {
 }
 
 std::string SettingName(const Setting& s) {
-  std::string name = "vertical " + std::to_string(s.vertical) + ", horizontal " +
-                     (s.horizontal ? "on" : "off");
+  std::string name =
+      "vertical " + std::to_string(s.vertical) + ", horizontal " + (s.horizontal ? "on" : "off");
   if (s.vertical != 0) name += s.progressive ? ", progressive rule" : ", interlaced rule";
   return name;
 }

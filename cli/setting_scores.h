@@ -16,7 +16,7 @@
 namespace quorvel::cli {
 
 struct Setting {
-  int32_t vertical = 0;     // 0 .. 3; 0 ignores the rule
+  int32_t vertical = 0;  // 0 .. 3; 0 ignores the rule
   bool horizontal = false;
   bool progressive = false;
   host::Controls Controls() const;

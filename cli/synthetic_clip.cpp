@@ -70,17 +70,20 @@ Color MovingEdges(double x, double y, double t) {
   Color c{0.12, 0.16, 0.28};
   if (y >= 140 && y < 176) {
     const double shift = 330 + 1.5 * t;
-    c = Mix(Color{0.1, 0.7, 0.8}, Color{0.8, 0.1, 0.7}, StripeShare(x - h - shift, x + h - shift, 20));
+    c = Mix(Color{0.1, 0.7, 0.8}, Color{0.8, 0.1, 0.7},
+            StripeShare(x - h - shift, x + h - shift, 20));
   }
   c = Mix(c, Color{0.1, 0.75, 0.25}, RectCoverage(x, y, 450 + 2.25 * t, 62 - 2.5 * t, 40, 90));
   c = Mix(c, Color{0.85, 0.1, 0.1}, RectCoverage(x, y, 340 + 3.5 * t, 20 + 1.75 * t, 64, 44));
-  c = Mix(c, Color{0.95, 0.85, 0.1}, DiscCoverage(x, y, 580 - 3 * t, 60 + 30 * std::sin(0.5 * t), 26));
+  c = Mix(c, Color{0.95, 0.85, 0.1},
+          DiscCoverage(x, y, 580 - 3 * t, 60 + 30 * std::sin(0.5 * t), 26));
   return c;
 }
 
 // Share of the footprint at (x, y) inked by `text`, repeated endlessly to the
 // left and right, drawn with font pixels `scale` wide from (left, top).
-double TextCoverage(double x, double y, std::string_view text, double left, double top, double scale) {
+double TextCoverage(double x, double y, std::string_view text, double left, double top,
+                    double scale) {
   constexpr double h = kFootprint / 2;
   const double v0 = (y - h - top) / scale, v1 = (y + h - top) / scale;
   if (v1 <= 0 || v0 >= kGlyphHeight) return 0;
@@ -114,9 +117,10 @@ Color Lettering(double x, double y, double t) {
   } else if (y >= 270) {
     c = Color{0.05, 0.05, 0.05};
     static constexpr std::string_view kRoll[] = {
-        "Chroma lines, two by two,", "rebuilt from their neighbours", "in the same field,",
-        "or across the frame", "when it was shot whole.", "Blue on yellow, red on green:",
-        "edges that repetition", "leaves in steps."};
+        "Chroma lines, two by two,", "rebuilt from their neighbours",
+        "in the same field,",        "or across the frame",
+        "when it was shot whole.",   "Blue on yellow, red on green:",
+        "edges that repetition",     "leaves in steps."};
     constexpr double kLineStep = 18;
     const double top = 274 - 2 * t;
     const int line = int(std::floor((y - top) / kLineStep));

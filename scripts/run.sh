@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# The main job: builds the plug-in and the quorvel command, makes a short
-# test clip and runs the filter over it through the plug-in.
+# The main job: builds the plug-in and the quorvel command, asks
+# `quorvel compare` which setting suits the built-in test clip (the table on
+# standard output, the picture in build/compare.png), then runs the filter
+# with that setting over the clip's 4:2:0 version.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset release >/dev/null
-cmake --build --preset release --target quorvel quorvel_cli make_test_clip
+cmake --build --preset release --target quorvel quorvel_cli
 out=build/release/demo
 mkdir -p "$out"
-build/release/make_test_clip --size 1280x720 --frames 50 "$out/clip.y4m"
-build/release/quorvel -v 3 -H "$out/clip.y4m" "$out/filtered.y4m"
+build/release/quorvel compare --png build/compare.png --write-420 "$out/clip.y4m" | tee "$out/compare.txt"
+setting=$(sed -n 's/^Recommended: .*(quorvel \([^;]*\);.*/\1/p' "$out/compare.txt")
+setting=${setting:--v 0}
+# shellcheck disable=SC2086  # the options are separate words
+build/release/quorvel $setting "$out/clip.y4m" "$out/filtered.y4m"
+echo
+echo "the picture: $(pwd)/build/compare.png"
 echo "plug-in library: $(pwd)/build/release/libquorvel.so"
-echo "4:2:0 test clip: $(pwd)/$out/clip.y4m"
-echo "filtered, 4:4:4: $(pwd)/$out/filtered.y4m"
+echo "the built-in clip, 4:2:0: $(pwd)/$out/clip.y4m"
+echo "filtered by quorvel $setting: $(pwd)/$out/filtered.y4m"

@@ -58,7 +58,8 @@ const std::vector<SettingScore>& BuiltInScores(bool interlaced) {
 }
 
 // Chroma PSNR of one setting; vertical 0 has no rule.
-double Psnr(const std::vector<SettingScore>& scores, int32_t vertical, bool horizontal, bool progressive) {
+double Psnr(const std::vector<SettingScore>& scores, int32_t vertical, bool horizontal,
+            bool progressive) {
   for (const SettingScore& s : scores)
     if (s.setting.vertical == vertical && s.setting.horizontal == horizontal &&
         (vertical == 0 || s.setting.progressive == progressive))
@@ -79,9 +80,11 @@ TEST(BuiltInClip, InterlacedMaterialFavoursTheInterlacedRule) {
   const auto& s = BuiltInScores(true);
   for (bool h : {false, true}) {
     for (int32_t v : {1, 3})
-      EXPECT_GT(Psnr(s, v, h, false), Psnr(s, 0, h, false)) << Name(v, h, false) << " vs repetition";
+      EXPECT_GT(Psnr(s, v, h, false), Psnr(s, 0, h, false))
+          << Name(v, h, false) << " vs repetition";
     for (int32_t v : {1, 2, 3})
-      EXPECT_GT(Psnr(s, v, h, false), Psnr(s, v, h, true)) << Name(v, h, false) << " vs progressive";
+      EXPECT_GT(Psnr(s, v, h, false), Psnr(s, v, h, true))
+          << Name(v, h, false) << " vs progressive";
   }
   EXPECT_EQ(s.front().setting.vertical == 0 || s.front().setting.progressive, false)
       << "best: " << SettingName(s.front().setting);
@@ -104,8 +107,8 @@ TEST(BuiltInClip, HorizontalPassHelpsOnBoth) {
     const auto& s = BuiltInScores(interlaced);
     for (int32_t v = 0; v <= 3; ++v)
       for (bool p : {false, true})
-        EXPECT_GT(Psnr(s, v, true, p), Psnr(s, v, false, p)) << Name(v, true, p) << ", interlaced clip "
-                                                              << interlaced;
+        EXPECT_GT(Psnr(s, v, true, p), Psnr(s, v, false, p))
+            << Name(v, true, p) << ", interlaced clip " << interlaced;
   }
 }
 
@@ -117,11 +120,13 @@ TEST(BuiltInClip, InterlacedFieldsComeFromDifferentMoments) {
   for (int32_t y = 0; y < kClipHeight; ++y)
     for (int32_t x = 0; x < kClipWidth; ++x) {
       const size_t i = size_t(y) * kClipWidth + x;
-      const bool differ = progressive.cb[i] != interlaced.cb[i] || progressive.y[i] != interlaced.y[i];
+      const bool differ =
+          progressive.cb[i] != interlaced.cb[i] || progressive.y[i] != interlaced.y[i];
       (y % 2 == 0 ? evenDiffer : oddDiffer) += differ;
     }
-  EXPECT_EQ(evenDiffer, 0);                               // the even field is the frame's moment
-  EXPECT_GT(oddDiffer, int64_t(kClipWidth) * kClipHeight / 2 / 3);  // the odd one half a frame later
+  EXPECT_EQ(evenDiffer, 0);  // the even field is the frame's moment
+  EXPECT_GT(oddDiffer,
+            int64_t(kClipWidth) * kClipHeight / 2 / 3);  // the odd one half a frame later
 }
 
 // A random 4:4:4 clip of `bits` bits.
@@ -189,7 +194,8 @@ TEST(Repetition, AgreesWithAnIndependentComputation) {
     for (const Planes& p : clip) comparison.AddFrame(p);
     double cb = 0, cr = 0;
     IndependentRepetitionPsnr(clip, interlaced, &cb, &cr);
-    const SettingScore& r = Repetition(comparison.Scores(10));
+    const std::vector<SettingScore> scores = comparison.Scores(10);
+    const SettingScore& r = Repetition(scores);
     EXPECT_NEAR(r.cbPsnr, cb, 1e-9);
     EXPECT_NEAR(r.crPsnr, cr, 1e-9);
     EXPECT_EQ(r.gain, 0);
@@ -218,7 +224,8 @@ class ScratchDir {
   std::string path_;
 };
 
-void WriteClip(const std::string& path, const std::vector<Planes>& clip, char interlace, bool chroma444) {
+void WriteClip(const std::string& path, const std::vector<Planes>& clip, char interlace,
+               bool chroma444) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   Y4mFormat format;
@@ -321,8 +328,9 @@ TEST(CompareCommand, IdenticalPlanesAreExact) {
   EXPECT_NE(table.out.find("Recommended: plain repetition"), std::string::npos) << table.out;
   const RunResult json = Compare({"--json", dir.File("flat.y4m")});
   ASSERT_EQ(json.status, kExitOk) << json.err;
-  EXPECT_NE(json.out.find("\"cbPsnr\": null, \"crPsnr\": null, \"chromaPsnr\": null, \"gain\": 0.0000"),
-            std::string::npos)
+  EXPECT_NE(
+      json.out.find("\"cbPsnr\": null, \"crPsnr\": null, \"chromaPsnr\": null, \"gain\": 0.0000"),
+      std::string::npos)
       << json.out;
   EXPECT_EQ(json.out.find("inf"), std::string::npos) << json.out;
 }
@@ -387,7 +395,8 @@ TEST(CompareCommand, RefusesWhatItCannotCompare) {
   const Case cases[] = {
       {{dir.File("small.y4m")}, "the stream is 4:2:0; compare needs the 4:4:4 original"},
       {{dir.File("missing.y4m")}, "cannot open"},
-      {{"--png", dir.File("p.png"), "--frame", "1", dir.File("one.y4m")}, "frame 1 is beyond the last (1 frames)"},
+      {{"--png", dir.File("p.png"), "--frame", "1", dir.File("one.y4m")},
+       "frame 1 is beyond the last (1 frames)"},
       {{"--png", dir.File("no/such/dir.png"), dir.File("one.y4m")}, "no/such/dir.png"},
   };
   for (const Case& c : cases) {
@@ -420,7 +429,8 @@ TEST(CompareCommand, WritesThe420ItScored) {
   ScratchDir dir;
   const std::vector<Planes> clip = RandomClip(14, 12, 10, 2, 9);
   WriteClip(dir.File("clip.y4m"), clip, 'p', true);
-  const RunResult r = Compare({"--interlaced", "--write-420", dir.File("420.y4m"), dir.File("clip.y4m")});
+  const RunResult r =
+      Compare({"--interlaced", "--write-420", dir.File("420.y4m"), dir.File("clip.y4m")});
   ASSERT_EQ(r.status, kExitOk) << r.err;
   const Stream s = ReadClip(dir.File("420.y4m"));
   EXPECT_FALSE(s.format.chroma444);

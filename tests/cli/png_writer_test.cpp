@@ -16,10 +16,12 @@ namespace {
 TEST(PngWriter, ReadsBackPixelForPixel) {
   RgbImage image(7, 5, Rgb8{1, 2, 3});
   for (int32_t y = 0; y < 5; ++y)
-    for (int32_t x = 0; x < 7; ++x) image.Set(x, y, Rgb8{uint8_t(x * 40), uint8_t(y * 60), uint8_t(x ^ y)});
-  image.Set(7, 0, Rgb8{255, 255, 255});   // outside: ignored
+    for (int32_t x = 0; x < 7; ++x)
+      image.Set(x, y, Rgb8{uint8_t(x * 40), uint8_t(y * 60), uint8_t(x ^ y)});
+  image.Set(7, 0, Rgb8{255, 255, 255});  // outside: ignored
   image.Set(-1, 2, Rgb8{255, 255, 255});
-  const std::string path = testing::TempDir() + "quorvel_png_test_" + std::to_string(getpid()) + ".png";
+  const std::string path =
+      testing::TempDir() + "quorvel_png_test_" + std::to_string(getpid()) + ".png";
   std::string error;
   ASSERT_TRUE(WritePng(path, image, &error)) << error;
 
@@ -56,12 +58,10 @@ TEST(Bt601, StudioRangeBothWays) {
     Rgb8 rgb;
   };
   const Case cases[] = {
-      {16, 128, 128, 8, {0, 0, 0}},
-      {235, 128, 128, 8, {255, 255, 255}},
-      {940, 512, 512, 10, {255, 255, 255}},
-      {81, 90, 240, 8, {255, 0, 0}},     // red
-      {145, 54, 34, 8, {0, 255, 0}},     // green
-      {41, 240, 110, 8, {0, 0, 255}},    // blue
+      {16, 128, 128, 8, {0, 0, 0}},         {235, 128, 128, 8, {255, 255, 255}},
+      {940, 512, 512, 10, {255, 255, 255}}, {81, 90, 240, 8, {255, 0, 0}},  // red
+      {145, 54, 34, 8, {0, 255, 0}},                                        // green
+      {41, 240, 110, 8, {0, 0, 255}},                                       // blue
   };
   for (const Case& c : cases) {
     const Rgb8 rgb = YccToRgb(c.y, c.cb, c.cr, c.bits);

@@ -8,7 +8,8 @@
 namespace quorvel::cli {
 namespace {
 
-Planes Picture(int32_t w, int32_t h, const std::vector<uint16_t>& cb, const std::vector<uint16_t>& cr) {
+Planes Picture(int32_t w, int32_t h, const std::vector<uint16_t>& cb,
+               const std::vector<uint16_t>& cr) {
   Planes p;
   p.width = p.chromaWidth = w;
   p.height = p.chromaHeight = h;
@@ -54,19 +55,18 @@ const Case kCases[] = {
     // of the odd field 16l + 8; chroma lines alternate even, odd. Interior
     // lines sit a quarter (even) and three quarters (odd) of a field line
     // below the first line of their pair: 32k + 4 and 32k + 20.
-    {"interlaced quarter and three quarters", 1, 16, true, Ramp(16, 8),
-     {7, 21, 36, 52, 68, 84, 99, 113}},
+    {"interlaced sitings", 1, 16, true, Ramp(16, 8), {7, 21, 36, 52, 68, 84, 99, 113}},
     // Fields apart: even rows 0, odd rows 100. Interlaced keeps them apart;
     // progressive mixes them: (100 + 0 + 300 + 0) / 8 = 50 inside, and at the
     // clamped edges 300 / 8 = 37.5 and 500 / 8 = 62.5, rounded up.
-    {"interlaced keeps fields apart", 1, 8, true, {0, 100, 0, 100, 0, 100, 0, 100}, {0, 100, 0, 100}},
-    {"progressive mixes fields", 1, 8, false, {0, 100, 0, 100, 0, 100, 0, 100}, {38, 50, 50, 63}},
+    {"fields kept apart", 1, 8, true, {0, 100, 0, 100, 0, 100, 0, 100}, {0, 100, 0, 100}},
+    {"fields mixed", 1, 8, false, {0, 100, 0, 100, 0, 100, 0, 100}, {38, 50, 50, 63}},
     // Height 3 interlaced: the even field has rows 0 and 2, the odd field only
     // row 1. Even line: (3*10 + 7*10 + 5*90 + 90) / 16 = 40.
     {"interlaced odd height", 1, 3, true, {10, 50, 90}, {40, 50}},
     // Both directions at once: 64 at (2, 1) weighs 2 (column) x 3 (row 1 in
     // line 0) / 32 = 12 and 2 x 1 / 32 = 4 in line 1.
-    {"two-dimensional", 4, 4, false, {0, 0, 0, 0, 0, 0, 64, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 12, 0, 4}},
+    {"2-D", 4, 4, false, {0, 0, 0, 0, 0, 0, 64, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 12, 0, 4}},
 };
 
 TEST(Subsample, HandComputedValues) {
