@@ -19,7 +19,8 @@ constexpr int32_t kThumbnailWidth = 192;
 const Rgb8 kBackground{24, 24, 28};
 const Rgb8 kText{230, 230, 230};
 const Rgb8 kTitle{255, 214, 102};
-const Rgb8 kMarker{255, 48, 48};
+const Rgb8 kMarkerInner{255, 255, 255};
+const Rgb8 kMarkerOuter{0, 0, 0};
 
 // Sum of squared chroma differences at one sample.
 int64_t ChromaError(const Planes& a, const Planes& b, size_t i) {
@@ -149,10 +150,14 @@ RgbImage ComparisonPicture(const std::vector<std::string>& heading,
     }
   const int32_t cx = tx + crop.x / shrink, cy = ty + crop.y / shrink;
   const int32_t cw = std::max(crop.w / shrink, 2), ch = std::max(crop.h / shrink, 2);
-  image.FillRect(cx - 1, cy - 1, cw + 2, 1, kMarker);
-  image.FillRect(cx - 1, cy + ch, cw + 2, 1, kMarker);
-  image.FillRect(cx - 1, cy - 1, 1, ch + 2, kMarker);
-  image.FillRect(cx + cw, cy - 1, 1, ch + 2, kMarker);
+  // White inside black, to show on any picture.
+  for (int32_t ring = 1; ring <= 2; ++ring) {
+    const Rgb8 c = ring == 1 ? kMarkerInner : kMarkerOuter;
+    image.FillRect(cx - ring, cy - ring, cw + 2 * ring, 1, c);
+    image.FillRect(cx - ring, cy + ch + ring - 1, cw + 2 * ring, 1, c);
+    image.FillRect(cx - ring, cy - ring, 1, ch + 2 * ring, c);
+    image.FillRect(cx + cw + ring - 1, cy - ring, 1, ch + 2 * ring, c);
+  }
 
   image.DrawText(kMargin, row1Top - kLineHeight, "Colour", kTextScale, kText);
   image.DrawText(kMargin, row2Top - kLineHeight, "Chroma alone, on flat grey", kTextScale, kText);
