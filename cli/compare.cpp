@@ -60,18 +60,43 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Frames from the built-in clip or from a 4:4:4 stream, one at a time.
+// Frames from the built-in clip or from a stream, one at a time.
 class FrameSource {
  public:
   // The built-in clip.
-  explicit FrameSource(bool interlaced) : builtIn_(true), interlaced_(interlaced) {
-    format_ = SyntheticClipFormat(interlaced);
+  explicit FrameSource(bool interlaced)
+      : builtIn_(true), interlaced_(interlaced), format_(SyntheticClipFormat(interlaced)) {}
+  FrameSource() = default;
+
+  // A stream ("-": standard input), up to its header. False with a message;
+  // `name` starts the messages about its contents.
+  bool Open(const std::string& path, const std::string& name, std::string* error) {
+    if (path == "-") {
+      if (isatty(STDIN_FILENO) == 1) {
+        *error = "standard input is a terminal; pipe a YUV4MPEG2 stream in or name a file";
+        return false;
+      }
+      in_.reset(stdin);
+    } else {
+      struct stat st;
+      if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        *error = path + " is a directory";
+        return false;
+      }
+      in_.reset(std::fopen(path.c_str(), "rb"));
+      if (!in_) {
+        *error = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+      }
+    }
+    reader_ = std::make_unique<Y4mReader>(in_.get());
+    if (reader_->ReadHeader(&format_, error)) return true;
+    *error = name + ": " + *error;
+    return false;
   }
-  FrameSource(std::unique_ptr<std::FILE, InputCloser> in, const Y4mFormat& format,
-              Y4mReader* reader)
-      : in_(std::move(in)), reader_(reader), format_(format) {}
 
   const Y4mFormat& Format() const { return format_; }
+
   // kFrame with the next frame in *frame, kEnd, or kError with a message.
   Y4mReader::Result Next(Planes* frame, std::string* error) {
     if (!builtIn_) return reader_->ReadFrame(frame, error);
@@ -83,9 +108,9 @@ class FrameSource {
  private:
   bool builtIn_ = false, interlaced_ = false;
   int64_t next_ = 0;
-  std::unique_ptr<std::FILE, InputCloser> in_;
-  Y4mReader* reader_ = nullptr;
   Y4mFormat format_;
+  std::unique_ptr<std::FILE, InputCloser> in_;
+  std::unique_ptr<Y4mReader> reader_;  // reads in_, so goes first
 };
 
 bool ChooseInterlaced(char scan, char interlace, bool* interlaced, std::string* error) {
@@ -290,51 +315,28 @@ int RunCompare(int argc, char** argv) {
   // The source.
   CompareSummary summary;
   std::unique_ptr<FrameSource> frames;
-  std::unique_ptr<Y4mReader> reader;
   bool interlaced = false;
   if (options.source.empty()) {
     interlaced = options.scan != 'p';
     frames = std::make_unique<FrameSource>(interlaced);
     summary.source = "the built-in clip";
   } else {
-    const bool fromStdin = options.source == "-";
-    summary.source = fromStdin ? "standard input" : BaseName(options.source);
-    std::unique_ptr<std::FILE, InputCloser> in;
-    if (fromStdin) {
-      if (isatty(STDIN_FILENO) == 1) {
-        Fail("standard input is a terminal; pipe a YUV4MPEG2 stream in or name a file");
-        return kExitFailed;
-      }
-      in.reset(stdin);
-    } else {
-      struct stat st;
-      if (stat(options.source.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        Fail(options.source + " is a directory");
-        return kExitFailed;
-      }
-      in.reset(std::fopen(options.source.c_str(), "rb"));
-      if (!in) {
-        Fail("cannot open " + options.source + ": " + std::strerror(errno));
-        return kExitFailed;
-      }
-    }
-    reader = std::make_unique<Y4mReader>(in.get());
-    Y4mFormat format;
-    if (!reader->ReadHeader(&format, &error)) {
-      Fail(summary.source + ": " + error);
+    summary.source = options.source == "-" ? "standard input" : BaseName(options.source);
+    frames = std::make_unique<FrameSource>();
+    if (!frames->Open(options.source, summary.source, &error)) {
+      Fail(error);
       return kExitFailed;
     }
-    if (!format.chroma444) {
+    if (!frames->Format().chroma444) {
       Fail(summary.source +
            ": the stream is 4:2:0; compare needs the 4:4:4 original (C444, "
            "C444p9 .. C444p16) to subsample and score against");
       return kExitFailed;
     }
-    if (!ChooseInterlaced(options.scan, format.interlace, &interlaced, &error)) {
+    if (!ChooseInterlaced(options.scan, frames->Format().interlace, &interlaced, &error)) {
       Fail(summary.source + ": " + error);
       return kExitFailed;
     }
-    frames = std::make_unique<FrameSource>(std::move(in), format, reader.get());
   }
   const Y4mFormat& format = frames->Format();
   summary.width = format.width;

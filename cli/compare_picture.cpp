@@ -117,10 +117,15 @@ RgbImage ComparisonPicture(const std::vector<std::string>& heading,
   for (const std::string& line : heading)
     headingWidth = std::max(headingWidth, RgbImage::TextWidth(line, kTextScale));
   size_t labelLines = 0;
-  for (const PicturePanel& p : panels) labelLines = std::max(labelLines, p.labels.size());
+  int32_t column = pw;  // a panel's width, or its widest label's
+  for (const PicturePanel& p : panels) {
+    labelLines = std::max(labelLines, p.labels.size());
+    for (const std::string& label : p.labels)
+      column = std::max(column, RgbImage::TextWidth(label, kTextScale));
+  }
 
   const int32_t width =
-      std::max(2 * kMargin + n * pw + (n - 1) * kGap, 2 * kMargin + headingWidth + kGap + tw);
+      std::max(2 * kMargin + n * column + (n - 1) * kGap, 2 * kMargin + headingWidth + kGap + tw);
   const int32_t headingHeight = std::max(int32_t(heading.size()) * kLineHeight, th);
   const int32_t labelsTop = kMargin + headingHeight + kGap;
   const int32_t row1Top = labelsTop + int32_t(labelLines) * kLineHeight + kLineHeight;
@@ -163,7 +168,7 @@ RgbImage ComparisonPicture(const std::vector<std::string>& heading,
   image.DrawText(kMargin, row2Top - kLineHeight, "Chroma alone, on flat grey", kTextScale, kText);
   const uint16_t grey = uint16_t(126u << (bits - 8));
   for (int32_t p = 0; p < n; ++p) {
-    const int32_t left = kMargin + p * (pw + kGap);
+    const int32_t left = kMargin + p * (column + kGap);
     const Planes& planes = *panels[p].planes;
     for (size_t l = 0; l < panels[p].labels.size(); ++l)
       image.DrawText(left, labelsTop + int32_t(l) * kLineHeight, panels[p].labels[l], kTextScale,
