@@ -7,8 +7,9 @@
 //   cold: frames taken in turn from a pool at least twice the size of the
 //         last-level cache, so every frame comes from memory.
 //
-// After the run a Markdown table of the ratios is printed (--table=FILE
-// writes it to FILE instead).
+// After the run a Markdown table of the ratios is printed, each the median
+// of the repetitions (--benchmark_repetitions=N); --table=FILE writes it to
+// FILE instead.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -86,12 +87,14 @@ class Pool {
   size_t bytes_ = 0;
 };
 
-// Ratios by row (what was timed) and column (size and temperature), for the
-// table printed at the end; a later run of the same benchmark replaces the
-// earlier one.
-std::map<std::string, std::map<std::string, double>>& Ratios() {
-  static std::map<std::string, std::map<std::string, double>> ratios;
-  return ratios;
+// Where each benchmark goes in the table: its row (what was timed) and its
+// column (size and temperature).
+struct Cell {
+  std::string row, column;
+};
+std::map<std::string, Cell>& Cells() {
+  static std::map<std::string, Cell> cells;
+  return cells;
 }
 std::vector<std::string>& RowOrder() {
   static std::vector<std::string> order;
@@ -105,7 +108,7 @@ double Seconds(Clock::time_point a, Clock::time_point b) {
 }
 
 void RunAgainstMemcpy(benchmark::State& state, const FrameSize& size, Temperature t,
-                      const std::string& row, const Work& work) {
+                      const Work& work) {
   const Pool& pool = Pool::Get();
   const bool cold = t == Temperature::kCold;
   const size_t frames = pool.Frames(size);
@@ -136,7 +139,6 @@ void RunAgainstMemcpy(benchmark::State& state, const FrameSize& size, Temperatur
   state.counters["x_memcpy"] = ratio;
   state.counters["memcpy_ms"] = copySeconds / double(state.iterations()) * 1e3;
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size.Bytes()));
-  Ratios()[row][std::string(size.name) + " " + Name(t)] = ratio;
 }
 
 void Register(const std::string& row, const Work& work) {
@@ -144,10 +146,11 @@ void Register(const std::string& row, const Work& work) {
   for (const FrameSize& size : kSizes)
     for (Temperature t : {Temperature::kWarm, Temperature::kCold}) {
       const std::string name = row + "/" + size.name + "/" + Name(t);
+      Cells()[name] = Cell{row, std::string(size.name) + " " + Name(t)};
       benchmark::RegisterBenchmark(name.c_str(),
-                                   [=](benchmark::State& s) { RunAgainstMemcpy(s, size, t, row, work); })
+                                   [=](benchmark::State& s) { RunAgainstMemcpy(s, size, t, work); })
           ->UseManualTime()
-          ->MinTime(0.2)
+          ->MinTime(0.1)
           ->Unit(benchmark::kMillisecond);
     }
 }
@@ -201,10 +204,10 @@ void RegisterAll() {
       HorizontalPass(View(p, w, h));
     });
   }
-  // The fast path at each level the CPU has: each kernel alone, then fused
-  // with the horizontal pass.
+  // The fast path at each vector level the CPU has (the C level is the
+  // reference's loops): each kernel alone, then fused with the horizontal pass.
   for (CpuLevel level : kCpuLevels) {
-    if (level > SupportedCpuLevel()) continue;
+    if (level == CpuLevel::kC || level > SupportedCpuLevel()) continue;
     const RowKernels k = RowKernelsFor(level);
     const std::string prefix = std::string(CpuLevelName(level)) + "/";
     Register(prefix + "HorizontalPass", [k](YccPixel* p, int32_t w, int32_t h) {
@@ -238,25 +241,52 @@ void RegisterAll() {
       }
 }
 
-void PrintTable(std::FILE* out) {
-  const std::string columns[] = {"1920x1080 warm", "1920x1080 cold", "720x480 warm", "720x480 cold"};
-  std::fprintf(out, "| time / memcpy time |");
-  for (const std::string& c : columns) std::fprintf(out, " %s |", c.c_str());
-  std::fprintf(out, "\n|---|");
-  for (size_t i = 0; i < std::size(columns); ++i) std::fprintf(out, "---:|");
-  std::fprintf(out, "\n");
-  for (const std::string& row : RowOrder()) {
-    const auto found = Ratios().find(row);
-    if (found == Ratios().end()) continue;
-    std::fprintf(out, "| %s |", row.c_str());
-    for (const std::string& c : columns) {
-      const auto r = found->second.find(c);
-      if (r == found->second.end()) std::fprintf(out, " |");
-      else std::fprintf(out, " %.2f |", r->second);
+// The console output, plus every reported x_memcpy kept for the table.
+class TableReporter : public benchmark::ConsoleReporter {
+ public:
+  TableReporter() : ConsoleReporter(OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      const auto cell = Cells().find(run.run_name.function_name);
+      const auto ratio = run.counters.find("x_memcpy");
+      if (run.run_type != Run::RT_Iteration || run.error_occurred || cell == Cells().end() ||
+          ratio == run.counters.end())
+        continue;
+      ratios_[cell->second.row][cell->second.column].push_back(ratio->second.value);
     }
-    std::fprintf(out, "\n");
+    ConsoleReporter::ReportRuns(runs);
   }
-}
+
+  // Rows in registration order; each figure the median of the repetitions.
+  void PrintTable(std::FILE* out) const {
+    const std::string columns[] = {"1920x1080 warm", "1920x1080 cold", "720x480 warm",
+                                   "720x480 cold"};
+    std::fprintf(out, "| time / memcpy time |");
+    for (const std::string& c : columns) std::fprintf(out, " %s |", c.c_str());
+    std::fprintf(out, "\n|---|");
+    for (size_t i = 0; i < std::size(columns); ++i) std::fprintf(out, "---:|");
+    std::fprintf(out, "\n");
+    for (const std::string& row : RowOrder()) {
+      const auto found = ratios_.find(row);
+      if (found == ratios_.end()) continue;
+      std::fprintf(out, "| %s |", row.c_str());
+      for (const std::string& c : columns) {
+        const auto r = found->second.find(c);
+        if (r == found->second.end()) {
+          std::fprintf(out, " |");
+          continue;
+        }
+        std::vector<double> v = r->second;
+        std::sort(v.begin(), v.end());
+        std::fprintf(out, " %.2f |", v[v.size() / 2]);
+      }
+      std::fprintf(out, "\n");
+    }
+  }
+
+ private:
+  std::map<std::string, std::map<std::string, std::vector<double>>> ratios_;
+};
 
 }  // namespace
 }  // namespace quorvel::bench
@@ -271,11 +301,12 @@ int main(int argc, char** argv) {
   int n = int(args.size());
   benchmark::Initialize(&n, args.data());
   quorvel::bench::RegisterAll();
-  benchmark::RunSpecifiedBenchmarks();
+  quorvel::bench::TableReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   std::FILE* out = table.empty() ? stdout : std::fopen(table.c_str(), "w");
   if (out == nullptr) return 1;
-  quorvel::bench::PrintTable(out);
+  reporter.PrintTable(out);
   if (out != stdout) std::fclose(out);
   return 0;
 }

@@ -23,16 +23,18 @@ CpuLevel SupportedCpuLevel() {
 }
 
 RowKernels RowKernelsFor(CpuLevel max) {
-  RowKernels k{CpuLevel::kC, AvgUpRow_C, AvgDownRow_C, Blend31Rows_C, Blend53Rows_C, HorizontalRow_C};
+  RowKernels k{CpuLevel::kC,   AvgUpRow_C,   AvgDownRow_C,  Blend31Rows_C, Blend53Rows_C,
+               HorizontalRow_C, AvgUpRow_C,   AvgDownRow_C,  Blend31Rows_C, Blend53Rows_C};
 #if QUORVEL_X86_KERNELS
   const CpuLevel level = SupportedCpuLevel() < max ? SupportedCpuLevel() : max;
   if (level >= CpuLevel::kSSE2) {
-    k = {CpuLevel::kSSE2, AvgUpRow_SSE2, AvgDownRow_SSE2, Blend31Rows_SSE2, Blend53Rows_SSE2,
-         HorizontalRow_SSE2};
+    k = {CpuLevel::kSSE2,   AvgUpRow_SSE2,    AvgDownRow_SSE2, Blend31Rows_SSE2, Blend53Rows_SSE2,
+         HorizontalRow_SSE2, AvgUpRow_SSE2,   AvgDownRow_SSE2, Blend31Rows_SSE2, Blend53Rows_SSE2};
   }
   if (level >= CpuLevel::kAVX2) {
-    k = {CpuLevel::kAVX2, AvgUpRow_AVX2, AvgDownRow_AVX2, Blend31Rows_AVX2, Blend53Rows_AVX2,
-         HorizontalRow_AVX2};
+    k = {CpuLevel::kAVX2,      AvgUpRow_AVX2,       AvgDownRow_AVX2,      Blend31Rows_AVX2,
+         Blend53Rows_AVX2,     HorizontalRow_AVX2,  AvgUpRowEven_AVX2,    AvgDownRowEven_AVX2,
+         Blend31RowsEven_AVX2, Blend53RowsEven_AVX2};
   }
 #else
   (void)max;

@@ -18,6 +18,12 @@ struct RowKernels {
   Blend31RowsFn* blend31;
   Blend53RowsFn* blend53;
   HorizontalRowFn* horizontal;
+  // For a vertical step the horizontal pass follows (see row.h); the full
+  // kernels where a level has no even-column versions.
+  AvgRowFn* avgUpEven;
+  AvgRowFn* avgDownEven;
+  Blend31RowsFn* blend31Even;
+  Blend53RowsFn* blend53Even;
 };
 
 // The highest level this CPU (and operating system) supports.

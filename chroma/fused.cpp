@@ -29,11 +29,20 @@ ptrdiff_t Ahead(const FrameView& f, int32_t rows, int32_t lowest) {
   return lowest < f.h ? ptrdiff_t(rows) * f.pitch : 0;
 }
 
+// The vertical row kernels of one sweep: the even-column versions when the
+// horizontal pass follows, since it rewrites the odd columns anyway.
+struct Vertical {
+  AvgRowFn* avgUp;
+  AvgRowFn* avgDown;
+  Blend31RowsFn* blend31;
+  Blend53RowsFn* blend53;
+};
+
 // Each sweep applies its kernel's rule in one order that reads no row after
 // writing it (the row rules and edges are those of the reference kernels)
 // and reports how far down the rows are final.
 
-void ProgressiveAverageSweep(const FrameView& f, const RowKernels& k, HorizontalBehind& h) {
+void ProgressiveAverageSweep(const FrameView& f, const Vertical& k, HorizontalBehind& h) {
   int32_t i = 0;
   for (; i + 2 < f.h; i += 2) {
     k.avgUp(f.Row(i + 1), f.Row(i), f.Row(i + 2), f.w, Ahead(f, 2, i + 4));
@@ -42,7 +51,7 @@ void ProgressiveAverageSweep(const FrameView& f, const RowKernels& k, Horizontal
   if (i + 1 < f.h) CopyChromaRow(f.Row(i + 1), f.Row(i), f.w);
 }
 
-void ProgressiveWeightedSweep(const FrameView& f, const RowKernels& k, HorizontalBehind& h) {
+void ProgressiveWeightedSweep(const FrameView& f, const Vertical& k, HorizontalBehind& h) {
   for (int32_t i = 2; i < f.h; i += 2) {
     k.blend31(f.Row(i - 1), f.Row(i), f.w, Ahead(f, 2, i + 2));
     h.Finished(i + 1);
@@ -51,7 +60,7 @@ void ProgressiveWeightedSweep(const FrameView& f, const RowKernels& k, Horizonta
 
 // Groups of four rows b .. b+3; rows b+1 and b+2 are rebuilt from carrier
 // rows of their own field, which are never written.
-void Interlaced1Sweep(const FrameView& f, const RowKernels& k, HorizontalBehind& h) {
+void Interlaced1Sweep(const FrameView& f, const Vertical& k, HorizontalBehind& h) {
   for (int32_t b = 0; b + 1 < f.h; b += 4) {
     const ptrdiff_t ahead = Ahead(f, 4, b + 8);
     if (b == 0) {
@@ -69,7 +78,7 @@ void Interlaced1Sweep(const FrameView& f, const RowKernels& k, HorizontalBehind&
   }
 }
 
-void Interlaced2Sweep(const FrameView& f, const RowKernels& k, HorizontalBehind& h) {
+void Interlaced2Sweep(const FrameView& f, const Vertical& k, HorizontalBehind& h) {
   for (int32_t b = 0; b + 2 < f.h; b += 4) {
     const ptrdiff_t ahead = Ahead(f, 4, b + 9);
     if (b + 4 < f.h) k.avgDown(f.Row(b + 2), f.Row(b), f.Row(b + 4), f.w, ahead);
@@ -82,7 +91,7 @@ void Interlaced2Sweep(const FrameView& f, const RowKernels& k, HorizontalBehind&
   }
 }
 
-void Interlaced3Sweep(const FrameView& f, const RowKernels& k, HorizontalBehind& h) {
+void Interlaced3Sweep(const FrameView& f, const Vertical& k, HorizontalBehind& h) {
   for (int32_t b = 0; b + 4 < f.h; b += 4) {
     const ptrdiff_t ahead = Ahead(f, 4, b + 9);
     k.blend53(f.Row(b + 2), f.Row(b + 4), f.w, ahead);
@@ -97,13 +106,15 @@ void ReconstructChroma(const FrameView& f, VerticalMethod vertical, bool horizon
                        const RowKernels& k) {
   if (f.Empty()) return;
   HorizontalBehind h(f, horizontal, k.horizontal);
+  const Vertical v = horizontal ? Vertical{k.avgUpEven, k.avgDownEven, k.blend31Even, k.blend53Even}
+                                : Vertical{k.avgUp, k.avgDown, k.blend31, k.blend53};
   switch (vertical) {
     case VerticalMethod::kNone: break;
-    case VerticalMethod::kProgressiveAverage: ProgressiveAverageSweep(f, k, h); break;
-    case VerticalMethod::kProgressiveWeighted: ProgressiveWeightedSweep(f, k, h); break;
-    case VerticalMethod::kInterlaced1: Interlaced1Sweep(f, k, h); break;
-    case VerticalMethod::kInterlaced2: Interlaced2Sweep(f, k, h); break;
-    case VerticalMethod::kInterlaced3: Interlaced3Sweep(f, k, h); break;
+    case VerticalMethod::kProgressiveAverage: ProgressiveAverageSweep(f, v, h); break;
+    case VerticalMethod::kProgressiveWeighted: ProgressiveWeightedSweep(f, v, h); break;
+    case VerticalMethod::kInterlaced1: Interlaced1Sweep(f, v, h); break;
+    case VerticalMethod::kInterlaced2: Interlaced2Sweep(f, v, h); break;
+    case VerticalMethod::kInterlaced3: Interlaced3Sweep(f, v, h); break;
   }
   h.Finished(f.h);
 }

@@ -129,9 +129,80 @@ inline int32_t BlendRows(YccPixel* a, YccPixel* b, int32_t w, ptrdiff_t ahead) {
   return x;
 }
 
+// The Cb/Cr pairs of the even pixels of a block of 16 (pixel 2m's at bytes
+// 12m + 2 .. 12m + 5): seen from byte 2 of the block they sit on dwords 3m,
+// which are dwords 0, 3 and 6 of the first vector, 1, 4 and 7 of the second
+// and 2 and 5 of the third: together one vector. The three vectors span
+// bytes 2 .. 97, so a block needs the first two bytes of the pixel after it.
+constexpr int kEvenFirst = 0x49, kEvenSecond = 0x92, kEvenThird = 0x24;
+struct EvenBlock {
+  char* p;       // byte 2 of the block
+  __m256i v[3];  // as loaded
+  __m256i even;  // the eight pairs, packed
+
+  explicit EvenBlock(const YccPixel* block)
+      : p(reinterpret_cast<char*>(const_cast<YccPixel*>(block)) + 2),
+        v{Load(p), Load(p + 32), Load(p + 64)},
+        even(_mm256_blend_epi32(_mm256_blend_epi32(v[0], v[1], kEvenSecond), v[2], kEvenThird)) {}
+  // Stores `pairs` into the even pixels, everything else as loaded.
+  void Store(__m256i pairs) const {
+    avx2::Store(p, _mm256_blend_epi32(v[0], pairs, kEvenFirst));
+    avx2::Store(p + 32, _mm256_blend_epi32(v[1], pairs, kEvenSecond));
+    avx2::Store(p + 64, _mm256_blend_epi32(v[2], pairs, kEvenThird));
+  }
+};
+
+template <__m256i (*kAvg)(__m256i, __m256i)>
+inline int32_t AvgRowsEven(YccPixel* dst, const YccPixel* a, const YccPixel* b, int32_t w,
+                           ptrdiff_t ahead) {
+  int32_t x = 0;
+  for (; x + kPixels + 1 <= w; x += kPixels) {
+    if (ahead != 0) Prefetch(dst + x + ahead, b + x + ahead);
+    const EvenBlock ea(a + x), eb(b + x), ed(dst + x);
+    ed.Store(kAvg(ea.even, eb.even));
+  }
+  return x;
+}
+
+template <void (*kBlend)(__m256i&, __m256i&)>
+inline int32_t BlendRowsEven(YccPixel* a, YccPixel* b, int32_t w, ptrdiff_t ahead) {
+  int32_t x = 0;
+  for (; x + kPixels + 1 <= w; x += kPixels) {
+    if (ahead != 0) Prefetch(a + x + ahead, b + x + ahead);
+    const EvenBlock ea(a + x), eb(b + x);
+    __m256i na = ea.even, nb = eb.even;
+    kBlend(na, nb);
+    ea.Store(na);
+    eb.Store(nb);
+  }
+  return x;
+}
+
 }  // namespace avx2
 }  // namespace
 using namespace avx2;
+
+void AvgUpRowEven_AVX2(YccPixel* dst, const YccPixel* a, const YccPixel* b, int32_t w,
+                       ptrdiff_t ahead) {
+  const int32_t x = AvgRowsEven<AvgUp>(dst, a, b, w, ahead);
+  AvgUpRow_SSE2(dst + x, a + x, b + x, w - x, 0);
+}
+
+void AvgDownRowEven_AVX2(YccPixel* dst, const YccPixel* a, const YccPixel* b, int32_t w,
+                         ptrdiff_t ahead) {
+  const int32_t x = AvgRowsEven<AvgDown>(dst, a, b, w, ahead);
+  AvgDownRow_SSE2(dst + x, a + x, b + x, w - x, 0);
+}
+
+void Blend31RowsEven_AVX2(YccPixel* a, YccPixel* b, int32_t w, ptrdiff_t ahead) {
+  const int32_t x = BlendRowsEven<Blend31>(a, b, w, ahead);
+  Blend31Rows_SSE2(a + x, b + x, w - x, 0);
+}
+
+void Blend53RowsEven_AVX2(YccPixel* x, YccPixel* y, int32_t w, ptrdiff_t ahead) {
+  const int32_t i = BlendRowsEven<Blend53>(x, y, w, ahead);
+  Blend53Rows_SSE2(x + i, y + i, w - i, 0);
+}
 
 void AvgUpRow_AVX2(YccPixel* dst, const YccPixel* a, const YccPixel* b, int32_t w,
                   ptrdiff_t ahead) {

@@ -65,19 +65,33 @@ void FillChroma(YccPixel* p, size_t n, bool extremesOnly, std::mt19937& rng) {
 
 struct RowKernel {
   const char* name;
+  bool evenOnly;  // odd columns' chroma unspecified
   void (*run)(const RowKernels& k, YccPixel* const rows[3], int32_t w);
+  void (*reference)(const RowKernels& c, YccPixel* const rows[3], int32_t w);
 };
 
+using Rows = YccPixel* const[3];
+void AvgUpOf(const RowKernels& k, Rows r, int32_t w) { k.avgUp(r[0], r[1], r[2], w, 0); }
+void AvgDownOf(const RowKernels& k, Rows r, int32_t w) { k.avgDown(r[0], r[1], r[2], w, 0); }
+void Blend31Of(const RowKernels& k, Rows r, int32_t w) { k.blend31(r[0], r[1], w, 0); }
+void Blend53Of(const RowKernels& k, Rows r, int32_t w) { k.blend53(r[0], r[1], w, 0); }
+void HorizontalOf(const RowKernels& k, Rows r, int32_t w) { k.horizontal(r[0], w); }
+
 const RowKernel kRowKernels[] = {
-    {"AvgUpRow", [](const RowKernels& k, YccPixel* const r[3], int32_t w) { k.avgUp(r[0], r[1], r[2], w, 0); }},
-    {"AvgDownRow", [](const RowKernels& k, YccPixel* const r[3], int32_t w) { k.avgDown(r[0], r[1], r[2], w, 0); }},
-    {"Blend31Rows", [](const RowKernels& k, YccPixel* const r[3], int32_t w) { k.blend31(r[0], r[1], w, 0); }},
-    {"Blend53Rows", [](const RowKernels& k, YccPixel* const r[3], int32_t w) { k.blend53(r[0], r[1], w, 0); }},
-    {"HorizontalRow", [](const RowKernels& k, YccPixel* const r[3], int32_t w) { k.horizontal(r[0], w); }},
+    {"AvgUpRow", false, AvgUpOf, AvgUpOf},
+    {"AvgDownRow", false, AvgDownOf, AvgDownOf},
+    {"Blend31Rows", false, Blend31Of, Blend31Of},
+    {"Blend53Rows", false, Blend53Of, Blend53Of},
+    {"HorizontalRow", false, HorizontalOf, HorizontalOf},
+    {"AvgUpRowEven", true, [](const RowKernels& k, Rows r, int32_t w) { k.avgUpEven(r[0], r[1], r[2], w, 0); }, AvgUpOf},
+    {"AvgDownRowEven", true, [](const RowKernels& k, Rows r, int32_t w) { k.avgDownEven(r[0], r[1], r[2], w, 0); }, AvgDownOf},
+    {"Blend31RowsEven", true, [](const RowKernels& k, Rows r, int32_t w) { k.blend31Even(r[0], r[1], w, 0); }, Blend31Of},
+    {"Blend53RowsEven", true, [](const RowKernels& k, Rows r, int32_t w) { k.blend53Even(r[0], r[1], w, 0); }, Blend53Of},
 };
 
 // Each row is its own allocation of exactly w pixels, so the sanitizer build
-// stops any access past column w - 1.
+// stops any access past column w - 1. The even-column kernels are held to the
+// full C kernel on luma and on the even columns.
 TEST(Checkasm, RowKernelsMatchTheirCVersions) {
   std::mt19937 rng(Seed());
   const RowKernels c = RowKernelsFor(CpuLevel::kC);
@@ -102,11 +116,12 @@ TEST(Checkasm, RowKernelsMatchTheirCVersions) {
           wantRows[r] = want[r].data();
         }
         kernel.run(fast, gotRows, w);
-        kernel.run(c, wantRows, w);
+        kernel.reference(c, wantRows, w);
         for (int r = 0; r < 3; ++r)
           for (int32_t x = 0; x < w; ++x) {
             const YccPixel &g = got[r][size_t(x)], &e = want[r][size_t(x)];
-            ASSERT_TRUE(g.y == e.y && g.cb == e.cb && g.cr == e.cr)
+            const bool chroma = !kernel.evenOnly || x % 2 == 0;
+            ASSERT_TRUE(g.y == e.y && (!chroma || (g.cb == e.cb && g.cr == e.cr)))
                 << kernel.name << "_" << CpuLevelName(level) << ", width " << w << ": row " << r
                 << " column " << x << " is (" << g.y << ", " << g.cb << ", " << g.cr
                 << "), C gives (" << e.y << ", " << e.cb << ", " << e.cr << "); seed " << Seed();
@@ -204,11 +219,13 @@ TEST(Checkasm, FusedSweepMatchesTheReferenceKernels) {
 // supports gives its best level.
 TEST(Checkasm, DispatchGivesEachLevelItsOwnKernels) {
   const RowKernels byLevel[] = {
-      {CpuLevel::kC, AvgUpRow_C, AvgDownRow_C, Blend31Rows_C, Blend53Rows_C, HorizontalRow_C},
+      {CpuLevel::kC, AvgUpRow_C, AvgDownRow_C, Blend31Rows_C, Blend53Rows_C, HorizontalRow_C,
+       AvgUpRow_C, AvgDownRow_C, Blend31Rows_C, Blend53Rows_C},
       {CpuLevel::kSSE2, AvgUpRow_SSE2, AvgDownRow_SSE2, Blend31Rows_SSE2, Blend53Rows_SSE2,
-       HorizontalRow_SSE2},
+       HorizontalRow_SSE2, AvgUpRow_SSE2, AvgDownRow_SSE2, Blend31Rows_SSE2, Blend53Rows_SSE2},
       {CpuLevel::kAVX2, AvgUpRow_AVX2, AvgDownRow_AVX2, Blend31Rows_AVX2, Blend53Rows_AVX2,
-       HorizontalRow_AVX2}};
+       HorizontalRow_AVX2, AvgUpRowEven_AVX2, AvgDownRowEven_AVX2, Blend31RowsEven_AVX2,
+       Blend53RowsEven_AVX2}};
   const CpuLevel best = SupportedCpuLevel();
   for (CpuLevel asked : kCpuLevels) {
     const RowKernels& want = byLevel[int(asked < best ? asked : best)];
@@ -220,6 +237,10 @@ TEST(Checkasm, DispatchGivesEachLevelItsOwnKernels) {
     EXPECT_EQ(got.blend31, want.blend31);
     EXPECT_EQ(got.blend53, want.blend53);
     EXPECT_EQ(got.horizontal, want.horizontal);
+    EXPECT_EQ(got.avgUpEven, want.avgUpEven);
+    EXPECT_EQ(got.avgDownEven, want.avgDownEven);
+    EXPECT_EQ(got.blend31Even, want.blend31Even);
+    EXPECT_EQ(got.blend53Even, want.blend53Even);
   }
   EXPECT_EQ(BestRowKernels().level, best);
 }
