@@ -7,8 +7,10 @@
 
 namespace quorvel {
 
-enum class CpuLevel : int32_t { kC = 0, kSSE2 = 1, kAVX2 = 2 };
-constexpr CpuLevel kCpuLevels[] = {CpuLevel::kC, CpuLevel::kSSE2, CpuLevel::kAVX2};
+enum class CpuLevel : int32_t { kC = 0, kSSE2 = 1, kAVX2 = 2, kAVX512 = 3 };
+constexpr CpuLevel kCpuLevels[] = {CpuLevel::kC, CpuLevel::kSSE2, CpuLevel::kAVX2,
+                                   CpuLevel::kAVX512};
+constexpr CpuLevel kHighestCpuLevel = CpuLevel::kAVX512;
 const char* CpuLevelName(CpuLevel level);
 
 struct RowKernels {
@@ -24,6 +26,12 @@ struct RowKernels {
   AvgRowFn* avgDownEven;
   Blend31RowsFn* blend31Even;
   Blend53RowsFn* blend53Even;
+  // A vertical step and the horizontal pass in one (see row.h); null where a
+  // level has none.
+  AvgRowFn* avgUpHorizontal;
+  AvgRowFn* avgDownHorizontal;
+  Blend31RowsFn* blend31Horizontal;
+  Blend53RowsFn* blend53Horizontal;
 };
 
 // The highest level this CPU (and operating system) supports.
@@ -34,6 +42,6 @@ CpuLevel SupportedCpuLevel();
 RowKernels RowKernelsFor(CpuLevel max);
 
 // The fastest kernels this CPU runs.
-inline RowKernels BestRowKernels() { return RowKernelsFor(CpuLevel::kAVX2); }
+inline RowKernels BestRowKernels() { return RowKernelsFor(kHighestCpuLevel); }
 
 }  // namespace quorvel

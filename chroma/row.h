@@ -1,7 +1,8 @@
 // Row kernels: the building blocks of the fast path. Each works on columns
 // 0 .. w-1 of whole rows, rewrites chroma only (luma comes out bit for bit as
-// it went in) and reads nothing at column w or beyond. Rows passed to one
-// call are distinct. A w below 1 is a no-op.
+// it went in; the AVX-512 versions never store to it at all) and reads
+// nothing at column w or beyond. Rows passed to one call are distinct. A w
+// below 1 is a no-op.
 //
 // Every signature is declared once here and shared by the plain C versions,
 // the vector versions and the tests; the suffix names the instruction set.
@@ -34,11 +35,11 @@ using Blend53RowsFn = void(YccPixel* x, YccPixel* y, int32_t w, ptrdiff_t ahead)
 // The horizontal pass over one row.
 using HorizontalRowFn = void(YccPixel* row, int32_t w);
 
-AvgRowFn AvgUpRow_C, AvgUpRow_SSE2, AvgUpRow_AVX2;
-AvgRowFn AvgDownRow_C, AvgDownRow_SSE2, AvgDownRow_AVX2;
-Blend31RowsFn Blend31Rows_C, Blend31Rows_SSE2, Blend31Rows_AVX2;
-Blend53RowsFn Blend53Rows_C, Blend53Rows_SSE2, Blend53Rows_AVX2;
-HorizontalRowFn HorizontalRow_C, HorizontalRow_SSE2, HorizontalRow_AVX2;
+AvgRowFn AvgUpRow_C, AvgUpRow_SSE2, AvgUpRow_AVX2, AvgUpRow_AVX512;
+AvgRowFn AvgDownRow_C, AvgDownRow_SSE2, AvgDownRow_AVX2, AvgDownRow_AVX512;
+Blend31RowsFn Blend31Rows_C, Blend31Rows_SSE2, Blend31Rows_AVX2, Blend31Rows_AVX512;
+Blend53RowsFn Blend53Rows_C, Blend53Rows_SSE2, Blend53Rows_AVX2, Blend53Rows_AVX512;
+HorizontalRowFn HorizontalRow_C, HorizontalRow_SSE2, HorizontalRow_AVX2, HorizontalRow_AVX512;
 
 // Even-column versions, for a vertical step that the horizontal pass
 // follows: the even columns come out as from the full kernel, the chroma of
@@ -48,6 +49,15 @@ HorizontalRowFn HorizontalRow_C, HorizontalRow_SSE2, HorizontalRow_AVX2;
 AvgRowFn AvgUpRowEven_AVX2, AvgDownRowEven_AVX2;
 Blend31RowsFn Blend31RowsEven_AVX2;
 Blend53RowsFn Blend53RowsEven_AVX2;
+
+// A vertical step and the horizontal pass in one: the rows the vertical
+// kernel writes (dst, or both rows of a blend) come out as from the vertical
+// kernel followed by HorizontalRow on each, in one pass over them. Only the
+// even columns of the rows read matter, so those rows' odd columns may have
+// had the horizontal pass already.
+AvgRowFn AvgUpHorizontalRow_AVX512, AvgDownHorizontalRow_AVX512;
+Blend31RowsFn Blend31HorizontalRows_AVX512;
+Blend53RowsFn Blend53HorizontalRows_AVX512;
 
 // dst takes the chroma of src: edge rows only, one or two per frame.
 void CopyChromaRow(YccPixel* dst, const YccPixel* src, int32_t w);

@@ -2,12 +2,20 @@
 // bit for bit, at each CPU level this machine has (each forced in turn, so the
 // SSE2 kernels are checked on an AVX2 machine too): random and extreme values,
 // widths around the vector sizes, every height up to 16, random pitches, and
-// frames inside guard bands that must come out untouched. In sanitizer builds
-// the guards and padding columns are unreadable while a fast kernel runs.
+// frames inside guard bands that must come out untouched. Row kernels get
+// rows that end at an inaccessible page; in sanitizer builds the frames'
+// guards and padding columns are unreadable while a fast kernel runs.
 //
 // QUORVEL_SEED replays a run; QUORVEL_CHECKASM_ROUNDS (default 1) multiplies
 // the number of random frames.
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <random>
@@ -42,10 +50,11 @@ std::vector<CpuLevel> Levels() {
   return levels;
 }
 
-// Widths around the block sizes (8 and 16 pixels, a block of the horizontal
-// pass also needs the pixel after it) and a full HD row.
-constexpr int32_t kWidths[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 15, 16, 17, 18,
-                               19, 23, 24, 25, 31, 32, 33, 34, 47, 48, 49, 50, 1920};
+// Widths around the block sizes (8, 16 and 32 pixels, a block of the
+// horizontal pass also needs the pixel after it) and a full HD row.
+constexpr int32_t kWidths[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 15, 16, 17,
+                               18, 19, 23, 24, 25, 31, 32, 33, 34, 47, 48, 49, 50,
+                               63, 64, 65, 66, 96, 97, 1920};
 
 int32_t RandomWidth(std::mt19937& rng) {
   if (rng() % 2 == 0) return kWidths[rng() % std::size(kWidths)];
@@ -68,6 +77,7 @@ struct RowKernel {
   bool evenOnly;  // odd columns' chroma unspecified
   void (*run)(const RowKernels& k, YccPixel* const rows[3], int32_t w);
   void (*reference)(const RowKernels& c, YccPixel* const rows[3], int32_t w);
+  bool (*has)(const RowKernels& k) = nullptr;  // null: every level has it
 };
 
 using Rows = YccPixel* const[3];
@@ -76,6 +86,31 @@ void AvgDownOf(const RowKernels& k, Rows r, int32_t w) { k.avgDown(r[0], r[1], r
 void Blend31Of(const RowKernels& k, Rows r, int32_t w) { k.blend31(r[0], r[1], w, 0); }
 void Blend53Of(const RowKernels& k, Rows r, int32_t w) { k.blend53(r[0], r[1], w, 0); }
 void HorizontalOf(const RowKernels& k, Rows r, int32_t w) { k.horizontal(r[0], w); }
+void AvgUpEvenOf(const RowKernels& k, Rows r, int32_t w) { k.avgUpEven(r[0], r[1], r[2], w, 0); }
+void AvgDownEvenOf(const RowKernels& k, Rows r, int32_t w) {
+  k.avgDownEven(r[0], r[1], r[2], w, 0);
+}
+void Blend31EvenOf(const RowKernels& k, Rows r, int32_t w) { k.blend31Even(r[0], r[1], w, 0); }
+void Blend53EvenOf(const RowKernels& k, Rows r, int32_t w) { k.blend53Even(r[0], r[1], w, 0); }
+void AvgUpHorizontalOf(const RowKernels& k, Rows r, int32_t w) {
+  k.avgUpHorizontal(r[0], r[1], r[2], w, 0);
+}
+void AvgDownHorizontalOf(const RowKernels& k, Rows r, int32_t w) {
+  k.avgDownHorizontal(r[0], r[1], r[2], w, 0);
+}
+void Blend31HorizontalOf(const RowKernels& k, Rows r, int32_t w) {
+  k.blend31Horizontal(r[0], r[1], w, 0);
+}
+void Blend53HorizontalOf(const RowKernels& k, Rows r, int32_t w) {
+  k.blend53Horizontal(r[0], r[1], w, 0);
+}
+// A vertical kernel, then the horizontal pass on the rows it writes.
+template <void (*kVertical)(const RowKernels&, Rows, int32_t), int kRowsWritten>
+void ThenHorizontal(const RowKernels& c, Rows r, int32_t w) {
+  kVertical(c, r, w);
+  for (int i = 0; i < kRowsWritten; ++i) c.horizontal(r[i], w);
+}
+bool HasBoth(const RowKernels& k) { return k.avgUpHorizontal != nullptr; }
 
 const RowKernel kRowKernels[] = {
     {"AvgUpRow", false, AvgUpOf, AvgUpOf},
@@ -83,15 +118,67 @@ const RowKernel kRowKernels[] = {
     {"Blend31Rows", false, Blend31Of, Blend31Of},
     {"Blend53Rows", false, Blend53Of, Blend53Of},
     {"HorizontalRow", false, HorizontalOf, HorizontalOf},
-    {"AvgUpRowEven", true, [](const RowKernels& k, Rows r, int32_t w) { k.avgUpEven(r[0], r[1], r[2], w, 0); }, AvgUpOf},
-    {"AvgDownRowEven", true, [](const RowKernels& k, Rows r, int32_t w) { k.avgDownEven(r[0], r[1], r[2], w, 0); }, AvgDownOf},
-    {"Blend31RowsEven", true, [](const RowKernels& k, Rows r, int32_t w) { k.blend31Even(r[0], r[1], w, 0); }, Blend31Of},
-    {"Blend53RowsEven", true, [](const RowKernels& k, Rows r, int32_t w) { k.blend53Even(r[0], r[1], w, 0); }, Blend53Of},
+    {"AvgUpRowEven", true, AvgUpEvenOf, AvgUpOf},
+    {"AvgDownRowEven", true, AvgDownEvenOf, AvgDownOf},
+    {"Blend31RowsEven", true, Blend31EvenOf, Blend31Of},
+    {"Blend53RowsEven", true, Blend53EvenOf, Blend53Of},
+    {"AvgUpHorizontalRow", false, AvgUpHorizontalOf, ThenHorizontal<AvgUpOf, 1>, HasBoth},
+    {"AvgDownHorizontalRow", false, AvgDownHorizontalOf, ThenHorizontal<AvgDownOf, 1>, HasBoth},
+    {"Blend31HorizontalRows", false, Blend31HorizontalOf, ThenHorizontal<Blend31Of, 2>, HasBoth},
+    {"Blend53HorizontalRows", false, Blend53HorizontalOf, ThenHorizontal<Blend53Of, 2>, HasBoth},
 };
 
-// Each row is its own allocation of exactly w pixels, so the sanitizer build
-// stops any access past column w - 1. The even-column kernels are held to the
-// full C kernel on luma and on the even columns.
+// A row of w pixels that ends where a page the process may not touch begins,
+// so a kernel that reads or writes past column w - 1 faults in every build
+// (the sanitizer does not see masked loads and stores).
+class PageEndRow {
+ public:
+  explicit PageEndRow(int32_t w) {
+#if defined(_WIN32)
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    const size_t page = info.dwPageSize;
+#else
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+#endif
+    const size_t bytes = size_t(w) * sizeof(YccPixel);
+    usable_ = (bytes + page - 1) / page * page;
+    size_ = usable_ + page;
+#if defined(_WIN32)
+    base_ = static_cast<char*>(
+        VirtualAlloc(nullptr, size_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    DWORD old;
+    if (base_ == nullptr || !VirtualProtect(base_ + usable_, page, PAGE_NOACCESS, &old)) {
+      std::abort();
+    }
+#else
+    void* p = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED || mprotect(static_cast<char*>(p) + usable_, page, PROT_NONE) != 0) {
+      std::abort();
+    }
+    base_ = static_cast<char*>(p);
+#endif
+    pixels_ = reinterpret_cast<YccPixel*>(base_ + usable_ - bytes);
+  }
+  ~PageEndRow() {
+#if defined(_WIN32)
+    VirtualFree(base_, 0, MEM_RELEASE);
+#else
+    munmap(base_, size_);
+#endif
+  }
+  PageEndRow(const PageEndRow&) = delete;
+  PageEndRow& operator=(const PageEndRow&) = delete;
+  YccPixel* data() const { return pixels_; }
+
+ private:
+  char* base_ = nullptr;
+  size_t usable_ = 0, size_ = 0;
+  YccPixel* pixels_ = nullptr;
+};
+
+// Each row the fast kernel gets is a PageEndRow. The even-column kernels are
+// held to the full C kernel on luma and on the even columns.
 TEST(Checkasm, RowKernelsMatchTheirCVersions) {
   std::mt19937 rng(Seed());
   const RowKernels c = RowKernelsFor(CpuLevel::kC);
@@ -100,26 +187,27 @@ TEST(Checkasm, RowKernelsMatchTheirCVersions) {
     const RowKernels fast = RowKernelsFor(level);
     ASSERT_EQ(fast.level, level);
     for (const RowKernel& kernel : kRowKernels) {
+      if (kernel.has != nullptr && !kernel.has(fast)) continue;
       std::vector<int32_t> widths(std::begin(kWidths), std::end(kWidths));
       for (int i = 0; i < 20 * Rounds(); ++i) widths.push_back(1 + int32_t(rng() % 200));
       for (int32_t w : widths) {
         const bool extremes = rng() % 3 == 0;
-        std::vector<YccPixel> got[3], want[3];
+        const PageEndRow got[3] = {PageEndRow(w), PageEndRow(w), PageEndRow(w)};
+        std::vector<YccPixel> want[3];
         YccPixel* gotRows[3];
         YccPixel* wantRows[3];
         for (int r = 0; r < 3; ++r) {
-          got[r].resize(size_t(w));
-          for (YccPixel& p : got[r]) p.y = RandomSample(rng);
-          FillChroma(got[r].data(), got[r].size(), extremes, rng);
-          want[r] = got[r];
           gotRows[r] = got[r].data();
+          for (int32_t x = 0; x < w; ++x) gotRows[r][x].y = RandomSample(rng);
+          FillChroma(gotRows[r], size_t(w), extremes, rng);
+          want[r].assign(gotRows[r], gotRows[r] + w);
           wantRows[r] = want[r].data();
         }
         kernel.run(fast, gotRows, w);
         kernel.reference(c, wantRows, w);
         for (int r = 0; r < 3; ++r)
           for (int32_t x = 0; x < w; ++x) {
-            const YccPixel &g = got[r][size_t(x)], &e = want[r][size_t(x)];
+            const YccPixel &g = gotRows[r][x], &e = want[r][size_t(x)];
             const bool chroma = !kernel.evenOnly || x % 2 == 0;
             ASSERT_TRUE(g.y == e.y && (!chroma || (g.cb == e.cb && g.cr == e.cr)))
                 << kernel.name << "_" << CpuLevelName(level) << ", width " << w << ": row " << r
@@ -220,12 +308,17 @@ TEST(Checkasm, FusedSweepMatchesTheReferenceKernels) {
 TEST(Checkasm, DispatchGivesEachLevelItsOwnKernels) {
   const RowKernels byLevel[] = {
       {CpuLevel::kC, AvgUpRow_C, AvgDownRow_C, Blend31Rows_C, Blend53Rows_C, HorizontalRow_C,
-       AvgUpRow_C, AvgDownRow_C, Blend31Rows_C, Blend53Rows_C},
+       AvgUpRow_C, AvgDownRow_C, Blend31Rows_C, Blend53Rows_C, nullptr, nullptr, nullptr, nullptr},
       {CpuLevel::kSSE2, AvgUpRow_SSE2, AvgDownRow_SSE2, Blend31Rows_SSE2, Blend53Rows_SSE2,
-       HorizontalRow_SSE2, AvgUpRow_SSE2, AvgDownRow_SSE2, Blend31Rows_SSE2, Blend53Rows_SSE2},
+       HorizontalRow_SSE2, AvgUpRow_SSE2, AvgDownRow_SSE2, Blend31Rows_SSE2, Blend53Rows_SSE2,
+       nullptr, nullptr, nullptr, nullptr},
       {CpuLevel::kAVX2, AvgUpRow_AVX2, AvgDownRow_AVX2, Blend31Rows_AVX2, Blend53Rows_AVX2,
        HorizontalRow_AVX2, AvgUpRowEven_AVX2, AvgDownRowEven_AVX2, Blend31RowsEven_AVX2,
-       Blend53RowsEven_AVX2}};
+       Blend53RowsEven_AVX2, nullptr, nullptr, nullptr, nullptr},
+      {CpuLevel::kAVX512, AvgUpRow_AVX512, AvgDownRow_AVX512, Blend31Rows_AVX512,
+       Blend53Rows_AVX512, HorizontalRow_AVX512, AvgUpRow_AVX512, AvgDownRow_AVX512,
+       Blend31Rows_AVX512, Blend53Rows_AVX512, AvgUpHorizontalRow_AVX512,
+       AvgDownHorizontalRow_AVX512, Blend31HorizontalRows_AVX512, Blend53HorizontalRows_AVX512}};
   const CpuLevel best = SupportedCpuLevel();
   for (CpuLevel asked : kCpuLevels) {
     const RowKernels& want = byLevel[int(asked < best ? asked : best)];
@@ -241,6 +334,10 @@ TEST(Checkasm, DispatchGivesEachLevelItsOwnKernels) {
     EXPECT_EQ(got.avgDownEven, want.avgDownEven);
     EXPECT_EQ(got.blend31Even, want.blend31Even);
     EXPECT_EQ(got.blend53Even, want.blend53Even);
+    EXPECT_EQ(got.avgUpHorizontal, want.avgUpHorizontal);
+    EXPECT_EQ(got.avgDownHorizontal, want.avgDownHorizontal);
+    EXPECT_EQ(got.blend31Horizontal, want.blend31Horizontal);
+    EXPECT_EQ(got.blend53Horizontal, want.blend53Horizontal);
   }
   EXPECT_EQ(BestRowKernels().level, best);
 }
