@@ -258,7 +258,10 @@ class TableReporter : public benchmark::ConsoleReporter {
   }
 
   // Rows in registration order; each figure the median of the repetitions.
+  // The level named first is the one ProcessFrame runs on this CPU.
   void PrintTable(std::FILE* out) const {
+    std::fprintf(out, "ProcessFrame runs the %s kernels here.\n\n",
+                 CpuLevelName(SupportedCpuLevel()));
     const std::string columns[] = {"1920x1080 warm", "1920x1080 cold", "720x480 warm",
                                    "720x480 cold"};
     std::fprintf(out, "| time / memcpy time |");

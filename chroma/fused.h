@@ -17,10 +17,12 @@ enum class VerticalMethod : int32_t {
   kInterlaced3,          // as InterlacedMethod3
 };
 
-// Runs `vertical` down the frame with the row kernels `k`; the horizontal
-// pass follows a few rows behind, on each row as soon as the vertical step
-// no longer reads it, while the row is still in cache. Touches nothing
-// outside columns 0 .. w-1 and rows 0 .. h-1; an empty view is a no-op.
+// Runs `vertical` down the frame with the row kernels `k`. The rows the
+// vertical step rewrites get the horizontal pass in the same pass where `k`
+// has kernels doing both; the other rows (all rows, where it has none) get
+// it a few rows behind, as soon as the vertical step no longer reads them,
+// while they are still in cache. Touches nothing outside columns 0 .. w-1
+// and rows 0 .. h-1; an empty view is a no-op.
 void ReconstructChroma(const FrameView& f, VerticalMethod vertical, bool horizontal,
                        const RowKernels& k);
 

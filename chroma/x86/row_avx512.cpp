@@ -109,17 +109,16 @@ inline void Store(YccPixel* p, int32_t n, int k, uint32_t mask, __m512i v) {
   _mm512_mask_storeu_epi16(words, __mmask32(mask) & Words(n, k), v);
 }
 
-// The block kLines lines at a and b, each of two rows of the next call, into
-// the cache: every line for the blends, which read and write both rows; the
-// first of the three lines for the averages, where more costs time on a
-// frame in cache and gains none from memory (measured).
+// The first kLines of the three lines of a block at p, in a row the next
+// call needs, into the cache. A row the kernel reads gets every line; a row
+// it only writes (the averages' dst) the first line, since prefetching more
+// of it cost time on a frame in cache and gained little from memory
+// (measured).
 template <int kLines>
-inline void Prefetch(const YccPixel* a, const YccPixel* b) {
-  const char* pa = reinterpret_cast<const char*>(a);
-  const char* pb = reinterpret_cast<const char*>(b);
+inline void Prefetch(const YccPixel* p) {
+  const char* bytes = reinterpret_cast<const char*>(p);
   _Pragma("GCC unroll 3") for (int line = 0; line < kLines; ++line) {
-    _mm_prefetch(pa + 64 * line, _MM_HINT_T0);
-    _mm_prefetch(pb + 64 * line, _MM_HINT_T0);
+    _mm_prefetch(bytes + 64 * line, _MM_HINT_T0);
   }
 }
 
@@ -176,7 +175,10 @@ inline void AvgRows(YccPixel* dst, const YccPixel* a, const YccPixel* b, int32_t
                     ptrdiff_t ahead) {
   for (int32_t x = 0; x < w; x += kPixels) {
     const int32_t n = Min(w - x, kPixels);
-    if (ahead != 0 && n == kPixels) Prefetch<1>(dst + x + ahead, b + x + ahead);
+    if (ahead != 0 && n == kPixels) {
+      Prefetch<1>(dst + x + ahead);
+      Prefetch<3>(b + x + ahead);
+    }
     const Block ba(a + x, n), bb(b + x, n);
     _Pragma("GCC unroll 3") for (int k = 0; k < 3; ++k) {
       Store(dst + x, n, k, kChroma[k], kAvg(ba.v[k], bb.v[k]));
@@ -188,7 +190,10 @@ template <void (*kBlend)(__m512i&, __m512i&)>
 inline void BlendRows(YccPixel* a, YccPixel* b, int32_t w, ptrdiff_t ahead) {
   for (int32_t x = 0; x < w; x += kPixels) {
     const int32_t n = Min(w - x, kPixels);
-    if (ahead != 0 && n == kPixels) Prefetch<3>(a + x + ahead, b + x + ahead);
+    if (ahead != 0 && n == kPixels) {
+      Prefetch<3>(a + x + ahead);
+      Prefetch<3>(b + x + ahead);
+    }
     Block ba(a + x, n), bb(b + x, n);
     _Pragma("GCC unroll 3") for (int k = 0; k < 3; ++k) {
       kBlend(ba.v[k], bb.v[k]);
@@ -261,7 +266,10 @@ struct AvgRow {
   const YccPixel* b;
   ptrdiff_t ahead;
   void Even(int32_t x, int32_t n, __m512i* even) const {
-    if (ahead != 0 && n == kPixels) Prefetch<1>(dst + x + ahead, b + x + ahead);
+    if (ahead != 0 && n == kPixels) {
+      Prefetch<1>(dst + x + ahead);
+      Prefetch<3>(b + x + ahead);
+    }
     even[0] = kAvg(Block(a + x, n).Even(), Block(b + x, n).Even());
   }
   void Put(int32_t x, int32_t n, const __m512i* even, const __m512i* odd) const {
@@ -278,7 +286,10 @@ struct BlendRowPair {
   YccPixel* b;
   ptrdiff_t ahead;
   void Even(int32_t x, int32_t n, __m512i* even) const {
-    if (ahead != 0 && n == kPixels) Prefetch<3>(a + x + ahead, b + x + ahead);
+    if (ahead != 0 && n == kPixels) {
+      Prefetch<3>(a + x + ahead);
+      Prefetch<3>(b + x + ahead);
+    }
     even[0] = Block(a + x, n).Even();
     even[1] = Block(b + x, n).Even();
     kBlend(even[0], even[1]);
