@@ -18,9 +18,14 @@ const char* CpuLevelName(CpuLevel level) {
 CpuLevel SupportedCpuLevel() {
 #if QUORVEL_X86_KERNELS
   __builtin_cpu_init();
+#if !defined(__i386__)
+  // 32-bit builds stop at AVX2, the highest level their own test suite
+  // executes (under emulation); their AVX-512 path is compiled but never
+  // picked, so the 32-bit DLL runs no code that no test has run.
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) {
     return CpuLevel::kAVX512;
   }
+#endif
   if (__builtin_cpu_supports("avx2")) return CpuLevel::kAVX2;
   if (__builtin_cpu_supports("sse2")) return CpuLevel::kSSE2;
 #endif

@@ -8,7 +8,12 @@
 # spills to the stack) it also fails on a vector store in an AVX-512 function
 # that is neither masked nor to the stack: those kernels store chroma words
 # under masks and never write luma.
-#   cmake -DOBJDUMP=<objdump> -DLIBRARY=<plug-in> [-DSTORES_MASKED=ON] -P vector_code_confined.cmake
+# With -DAVX512=OFF (32-bit builds) it fails if any _AVX512 code is linked in.
+#   cmake -DOBJDUMP=<objdump> -DLIBRARY=<plug-in> [-DSTORES_MASKED=ON] [-DAVX512=OFF]
+#         -P vector_code_confined.cmake
+if(NOT DEFINED AVX512)
+  set(AVX512 ON)
+endif()
 execute_process(COMMAND ${OBJDUMP} -d ${LIBRARY} OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} failed on ${LIBRARY}")
@@ -60,8 +65,19 @@ foreach(line IN LISTS lines)
     endif()
   endif()
 endforeach()
-if(avx2_functions EQUAL 0 OR avx512_functions EQUAL 0 OR avx512_instructions EQUAL 0)
-  message(FATAL_ERROR "no _AVX2 or no _AVX512 code in ${LIBRARY}: the check saw nothing")
+if(avx2_functions EQUAL 0)
+  message(FATAL_ERROR "no _AVX2 code in ${LIBRARY}: the check saw nothing")
+endif()
+if(NOT AVX512)
+  # 32-bit builds never pick AVX-512, so the linker leaves its kernels out.
+  if(NOT avx512_functions EQUAL 0)
+    message(FATAL_ERROR "_AVX512 code in ${LIBRARY}, a build that should never pick it")
+  endif()
+  message(STATUS "no AVX-512 code; other AVX ones only in the ${avx2_functions} _AVX2 functions")
+  return()
+endif()
+if(avx512_functions EQUAL 0 OR avx512_instructions EQUAL 0)
+  message(FATAL_ERROR "no _AVX512 code in ${LIBRARY}: the check saw nothing")
 endif()
 if(STORES_MASKED AND masked_stores EQUAL 0)
   message(FATAL_ERROR "no masked store in the _AVX512 functions: the store check saw nothing")
