@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "chroma/row.h"
 #include "plugin/frame_view.h"
 
 namespace quorvel {
@@ -25,31 +26,18 @@ inline void CopyChroma(YccPixel& dst, const YccPixel& src) {
 
 namespace quorvel {
 
-// Whole-row operations over columns 0 .. w-1; rows are picture row numbers.
+// Whole-row operations over columns 0 .. w-1 by picture row number, done by
+// the plain C row kernels.
 inline void RowAvgUp(const FrameView& f, int32_t dst, int32_t a, int32_t b) {
-  YccPixel* d = f.Row(dst);
-  const YccPixel* pa = f.Row(a);
-  const YccPixel* pb = f.Row(b);
-  for (int32_t x = 0; x < f.w; ++x) {
-    d[x].cb = AvgUp(pa[x].cb, pb[x].cb);
-    d[x].cr = AvgUp(pa[x].cr, pb[x].cr);
-  }
+  AvgUpRow_C(f.Row(dst), f.Row(a), f.Row(b), f.w, 0);
 }
 
 inline void RowAvgDown(const FrameView& f, int32_t dst, int32_t a, int32_t b) {
-  YccPixel* d = f.Row(dst);
-  const YccPixel* pa = f.Row(a);
-  const YccPixel* pb = f.Row(b);
-  for (int32_t x = 0; x < f.w; ++x) {
-    d[x].cb = AvgDown(pa[x].cb, pb[x].cb);
-    d[x].cr = AvgDown(pa[x].cr, pb[x].cr);
-  }
+  AvgDownRow_C(f.Row(dst), f.Row(a), f.Row(b), f.w, 0);
 }
 
 inline void RowCopyChroma(const FrameView& f, int32_t dst, int32_t src) {
-  YccPixel* d = f.Row(dst);
-  const YccPixel* s = f.Row(src);
-  for (int32_t x = 0; x < f.w; ++x) CopyChroma(d[x], s[x]);
+  CopyChromaRow(f.Row(dst), f.Row(src), f.w);
 }
 
 }  // namespace quorvel

@@ -17,25 +17,8 @@ namespace quorvel {
 void InterlacedMethod3(const FrameView& f) {
   if (f.Empty()) return;
   for (int32_t b = 0; b + 4 < f.h; b += 4) {
-    YccPixel* p2 = f.Row(b + 2);
-    YccPixel* p4 = f.Row(b + 4);
-    for (int32_t x = 0; x < f.w; ++x) {
-      const int32_t cb2 = p2[x].cb, cb4 = p4[x].cb, cr2 = p2[x].cr, cr4 = p4[x].cr;
-      p2[x].cb = Floor(5 * cb2 + 3 * cb4 + 4, 3);
-      p4[x].cb = Floor(7 * cb4 + cb2 + 4, 3);
-      p2[x].cr = Floor(5 * cr2 + 3 * cr4 + 4, 3);
-      p4[x].cr = Floor(7 * cr4 + cr2 + 4, 3);
-    }
-    if (b + 5 >= f.h) break;
-    YccPixel* p3 = f.Row(b + 3);
-    YccPixel* p5 = f.Row(b + 5);
-    for (int32_t x = 0; x < f.w; ++x) {
-      const int32_t cb3 = p3[x].cb, cb5 = p5[x].cb, cr3 = p3[x].cr, cr5 = p5[x].cr;
-      p3[x].cb = Floor(7 * cb3 + cb5 + 4, 3);
-      p5[x].cb = Floor(5 * cb5 + 3 * cb3 + 4, 3);
-      p3[x].cr = Floor(7 * cr3 + cr5 + 4, 3);
-      p5[x].cr = Floor(5 * cr5 + 3 * cr3 + 4, 3);
-    }
+    Blend53Rows_C(f.Row(b + 2), f.Row(b + 4), f.w, 0);                   // even field
+    if (b + 5 < f.h) Blend53Rows_C(f.Row(b + 5), f.Row(b + 3), f.w, 0);  // odd field
   }
 }
 

@@ -19,18 +19,7 @@ void ProgressiveAverage(const FrameView& f) {
 // Row 0, and row h-1 of an even height, never change.
 void ProgressiveWeighted(const FrameView& f) {
   if (f.Empty()) return;
-  for (int32_t i = 2; i < f.h; i += 2) {
-    YccPixel* ra = f.Row(i - 1);
-    YccPixel* rb = f.Row(i);
-    for (int32_t x = 0; x < f.w; ++x) {
-      const int32_t acb = ra[x].cb, bcb = rb[x].cb;
-      const int32_t acr = ra[x].cr, bcr = rb[x].cr;
-      ra[x].cb = Floor(3 * acb + bcb + 2, 2);
-      rb[x].cb = Floor(acb + 3 * bcb + 2, 2);
-      ra[x].cr = Floor(3 * acr + bcr + 2, 2);
-      rb[x].cr = Floor(acr + 3 * bcr + 2, 2);
-    }
-  }
+  for (int32_t i = 2; i < f.h; i += 2) Blend31Rows_C(f.Row(i - 1), f.Row(i), f.w, 0);
 }
 
 }  // namespace quorvel
