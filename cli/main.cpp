@@ -1,8 +1,8 @@
 // quorvel: runs the chroma filter plug-in over YUV4MPEG2 streams.
 #include <cstring>
 
-#include "cli/compare.h"
-#include "cli/filter_command.h"
+#include "cli/compare/compare_command.h"
+#include "cli/filter/filter_command.h"
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "compare") == 0)

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/host_buffer.h"
-#include "cli/y4m.h"
+#include "cli/stream/host_buffer.h"
+#include "cli/stream/y4m.h"
 
 namespace {
 

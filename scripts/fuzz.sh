@@ -11,9 +11,9 @@ out=build/fuzz
 mkdir -p "$out/corpus"
 
 flags=()
-sources=(fuzz/y4m_reader_fuzzer.cpp cli/y4m.cpp cli/host_buffer.cpp)
+sources=(fuzz/y4m_reader_fuzzer.cpp cli/stream/y4m.cpp cli/stream/host_buffer.cpp)
 case "$(uname -m)" in
-  x86_64) flags=(-DQUORVEL_X86_KERNELS=1 -mssse3); sources+=(cli/x86/host_rows_ssse3.cpp) ;;
+  x86_64) flags=(-DQUORVEL_X86_KERNELS=1 -mssse3); sources+=(cli/stream/x86/host_rows_ssse3.cpp) ;;
 esac
 clang++ -std=c++20 -O1 -g -I. -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
   "${flags[@]}" "${sources[@]}" -o "$out/y4m_reader_fuzzer"

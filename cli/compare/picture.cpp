@@ -1,0 +1,188 @@
+#include "cli/compare/picture.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "cli/graphics/bitmap_font.h"
+#include "cli/graphics/bt601.h"
+
+namespace quorvel::cli {
+namespace {
+
+constexpr int32_t kMargin = 16;
+constexpr int32_t kGap = 16;
+constexpr int kTextScale = 2;
+constexpr int32_t kLineHeight = kGlyphHeight * kTextScale + 6;
+constexpr int32_t kPanelWidth = 384, kPanelHeight = 288;  // what a crop is magnified to, at most
+constexpr int32_t kThumbnailWidth = 192;
+
+const Rgb8 kBackground{24, 24, 28};
+const Rgb8 kText{230, 230, 230};
+const Rgb8 kTitle{255, 214, 102};
+const Rgb8 kMarkerInner{255, 255, 255};
+const Rgb8 kMarkerOuter{0, 0, 0};
+
+// Sum of squared chroma differences at one sample.
+int64_t ChromaError(const Planes& a, const Planes& b, size_t i) {
+  const int64_t dcb = int64_t(a.cb[i]) - b.cb[i], dcr = int64_t(a.cr[i]) - b.cr[i];
+  return dcb * dcb + dcr * dcr;
+}
+
+// Sums of a per-sample score over every w x h window on the grid (x even, y a
+// multiple of 4 where the frame is that tall), through a summed-area table.
+class WindowSums {
+ public:
+  WindowSums(const std::vector<int64_t>& score, int32_t width, int32_t height)
+      : stride_(size_t(width) + 1), sat_(stride_ * (size_t(height) + 1), 0) {
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x)
+        sat_[(y + 1) * stride_ + x + 1] = score[size_t(y) * width + x] + sat_[y * stride_ + x + 1] +
+                                          sat_[(y + 1) * stride_ + x] - sat_[y * stride_ + x];
+  }
+  int64_t Sum(const CropRect& r) const {
+    return sat_[(r.y + r.h) * stride_ + r.x + r.w] - sat_[r.y * stride_ + r.x + r.w] -
+           sat_[(r.y + r.h) * stride_ + r.x] + sat_[r.y * stride_ + r.x];
+  }
+
+ private:
+  size_t stride_;
+  std::vector<int64_t> sat_;
+};
+
+std::vector<CropRect> Windows(int32_t width, int32_t height, int32_t w, int32_t h) {
+  std::vector<CropRect> all;
+  const int32_t stepY = height >= 4 ? 4 : 1;
+  for (int32_t y = 0; y + h <= height; y += stepY)
+    for (int32_t x = 0; x + w <= width; x += 2) all.push_back(CropRect{x, y, w, h});
+  return all;
+}
+
+}  // namespace
+
+CropRect DefaultCropSize(int32_t width, int32_t height) {
+  return CropRect{0, 0, std::min<int32_t>(96, width), std::min<int32_t>(72, height)};
+}
+
+int Magnification(const CropRect& crop) {
+  if (crop.w <= 0 || crop.h <= 0) return 1;
+  return std::clamp(std::min(kPanelWidth / crop.w, kPanelHeight / crop.h), 1, 8);
+}
+
+CropRect ChooseCrop(const Planes& source, const Planes& worse, const Planes& better, int32_t w,
+                    int32_t h) {
+  const int32_t width = source.width, height = source.height;
+  w = std::min(w, width);
+  h = std::min(h, height);
+  const size_t n = size_t(width) * size_t(height);
+  std::vector<int64_t> worseError(n), betterError(n);
+  for (size_t i = 0; i < n; ++i) {
+    worseError[i] = ChromaError(source, worse, i);
+    betterError[i] = ChromaError(source, better, i);
+  }
+  const WindowSums worseSums(worseError, width, height), betterSums(betterError, width, height);
+  const std::vector<CropRect> windows = Windows(width, height, w, h);
+  int64_t most = 0;
+  for (const CropRect& r : windows) most = std::max(most, worseSums.Sum(r));
+  // Among the windows with a good share of the chroma detail (where `worse`
+  // errs at least a quarter as much as where it errs most), the one where
+  // `better` cuts the error by the largest factor.
+  CropRect chosen = windows.front();
+  double bestRatio = -1;
+  for (const CropRect& r : windows) {
+    const int64_t e = worseSums.Sum(r);
+    if (4 * e < most) continue;
+    const double ratio = double(e) / double(betterSums.Sum(r) + 1);
+    if (ratio > bestRatio) {
+      bestRatio = ratio;
+      chosen = r;
+    }
+  }
+  return chosen;
+}
+
+RgbImage ComparisonPicture(const std::vector<std::string>& heading,
+                           const std::vector<PicturePanel>& panels, const CropRect& crop) {
+  const int m = Magnification(crop);
+  const int32_t pw = crop.w * m, ph = crop.h * m;
+  const int32_t n = int32_t(panels.size());
+  const Planes& frame = *panels.front().planes;
+  const int bits = frame.bitDepth;
+
+  // The thumbnail: the first panel's whole frame, shrunk by a whole factor.
+  const int32_t shrink =
+      std::max<int32_t>(1, (frame.width + kThumbnailWidth - 1) / kThumbnailWidth);
+  const int32_t tw = frame.width / shrink, th = frame.height / shrink;
+
+  int32_t headingWidth = 0;
+  for (const std::string& line : heading)
+    headingWidth = std::max(headingWidth, RgbImage::TextWidth(line, kTextScale));
+  size_t labelLines = 0;
+  int32_t column = pw;  // a panel's width, or its widest label's
+  for (const PicturePanel& p : panels) {
+    labelLines = std::max(labelLines, p.labels.size());
+    for (const std::string& label : p.labels)
+      column = std::max(column, RgbImage::TextWidth(label, kTextScale));
+  }
+
+  const int32_t width =
+      std::max(2 * kMargin + n * column + (n - 1) * kGap, 2 * kMargin + headingWidth + kGap + tw);
+  const int32_t headingHeight = std::max(int32_t(heading.size()) * kLineHeight, th);
+  const int32_t labelsTop = kMargin + headingHeight + kGap;
+  const int32_t row1Top = labelsTop + int32_t(labelLines) * kLineHeight + kLineHeight;
+  const int32_t row2Top = row1Top + ph + kGap + kLineHeight;
+  const int32_t height = row2Top + ph + kMargin;
+  RgbImage image(width, height, kBackground);
+
+  for (size_t i = 0; i < heading.size(); ++i)
+    image.DrawText(kMargin, kMargin + int32_t(i) * kLineHeight, heading[i], kTextScale,
+                   i == 0 ? kTitle : kText);
+
+  // Thumbnail at the top right, box-averaged, with the crop outlined.
+  const int32_t tx = width - kMargin - tw, ty = kMargin;
+  for (int32_t y = 0; y < th; ++y)
+    for (int32_t x = 0; x < tw; ++x) {
+      int32_t r = 0, g = 0, b = 0;
+      for (int32_t j = 0; j < shrink; ++j)
+        for (int32_t i = 0; i < shrink; ++i) {
+          const size_t at = size_t(y * shrink + j) * frame.width + size_t(x * shrink + i);
+          const Rgb8 c = YccToRgb(frame.y[at], frame.cb[at], frame.cr[at], bits);
+          r += c.r;
+          g += c.g;
+          b += c.b;
+        }
+      const int32_t area = shrink * shrink;
+      image.Set(tx + x, ty + y, Rgb8{uint8_t(r / area), uint8_t(g / area), uint8_t(b / area)});
+    }
+  const int32_t cx = tx + crop.x / shrink, cy = ty + crop.y / shrink;
+  const int32_t cw = std::max(crop.w / shrink, 2), ch = std::max(crop.h / shrink, 2);
+  // White inside black, to show on any picture.
+  for (int32_t ring = 1; ring <= 2; ++ring) {
+    const Rgb8 c = ring == 1 ? kMarkerInner : kMarkerOuter;
+    image.FillRect(cx - ring, cy - ring, cw + 2 * ring, 1, c);
+    image.FillRect(cx - ring, cy + ch + ring - 1, cw + 2 * ring, 1, c);
+    image.FillRect(cx - ring, cy - ring, 1, ch + 2 * ring, c);
+    image.FillRect(cx + cw + ring - 1, cy - ring, 1, ch + 2 * ring, c);
+  }
+
+  image.DrawText(kMargin, row1Top - kLineHeight, "Colour", kTextScale, kText);
+  image.DrawText(kMargin, row2Top - kLineHeight, "Chroma alone, on flat grey", kTextScale, kText);
+  const uint16_t grey = uint16_t(126u << (bits - 8));
+  for (int32_t p = 0; p < n; ++p) {
+    const int32_t left = kMargin + p * (column + kGap);
+    const Planes& planes = *panels[p].planes;
+    for (size_t l = 0; l < panels[p].labels.size(); ++l)
+      image.DrawText(left, labelsTop + int32_t(l) * kLineHeight, panels[p].labels[l], kTextScale,
+                     l == 0 ? kTitle : kText);
+    for (int32_t y = 0; y < crop.h; ++y)
+      for (int32_t x = 0; x < crop.w; ++x) {
+        const size_t at = size_t(crop.y + y) * planes.width + size_t(crop.x + x);
+        image.FillRect(left + x * m, row1Top + y * m, m, m,
+                       YccToRgb(planes.y[at], planes.cb[at], planes.cr[at], bits));
+        image.FillRect(left + x * m, row2Top + y * m, m, m,
+                       YccToRgb(grey, planes.cb[at], planes.cr[at], bits));
+      }
+  }
+  return image;
+}
+
+}  // namespace quorvel::cli

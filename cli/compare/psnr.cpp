@@ -1,0 +1,34 @@
+#include "cli/compare/psnr.h"
+
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+namespace quorvel::cli {
+
+uint64_t SquaredError(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b) {
+  uint64_t sum = 0;
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    const int64_t d = int64_t(a[i]) - int64_t(b[i]);
+    sum += uint64_t(d * d);
+  }
+  return sum;
+}
+
+void ErrorTotal::Add(uint64_t squaredError, uint64_t samples) {
+  sum_ += double(squaredError);
+  samples_ += samples;
+}
+
+double ErrorTotal::Mse() const { return samples_ == 0 ? 0.0 : sum_ / double(samples_); }
+
+double ErrorTotal::Psnr(int bitDepth) const { return PsnrFromMse(Mse(), bitDepth); }
+
+double PsnrFromMse(double mse, int bitDepth) {
+  if (mse <= 0) return std::numeric_limits<double>::infinity();
+  const double peak = double((uint32_t{1} << bitDepth) - 1);
+  return 10.0 * std::log10(peak * peak / mse);
+}
+
+}  // namespace quorvel::cli

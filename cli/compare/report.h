@@ -1,0 +1,32 @@
+// What `quorvel compare` prints: the table of settings best first with a
+// one-line recommendation, or the same as JSON.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/compare/setting_scores.h"
+
+namespace quorvel::cli {
+
+struct CompareSummary {
+  std::string source;  // "built-in clip" or the file named
+  int32_t width = 0, height = 0;
+  int bitDepth = 8;
+  int64_t frames = 0;
+  bool interlaced = false;
+};
+
+// `scores` best first, as SettingComparison::Scores gives them.
+std::string Recommendation(const std::vector<SettingScore>& scores);
+std::string FormatTable(const CompareSummary& summary, const std::vector<SettingScore>& scores);
+// PSNRs and gains that are infinite (identical planes) are null.
+std::string FormatJson(const CompareSummary& summary, const std::vector<SettingScore>& scores);
+
+// "23.81" / "exact" for the table and the picture.
+std::string FormatPsnr(double psnr);
+// "+0.89" / "-0.40" / "+inf".
+std::string FormatGain(double gain);
+
+}  // namespace quorvel::cli

@@ -1,0 +1,99 @@
+#include "cli/compare/setting_scores.h"
+
+#include <algorithm>
+
+#include "cli/stream/host_buffer.h"
+#include "cli/compare/subsample.h"
+
+namespace quorvel::cli {
+
+host::Controls Setting::Controls() const {
+  host::Controls c;
+  c.vertical = vertical;
+  c.horizontal = horizontal ? 1 : 0;
+  c.progressive = progressive ? 1 : 0;
+  return c;
+}
+
+std::vector<Setting> AllSettings() {
+  std::vector<Setting> all = {{0, false, false}, {0, true, false}};
+  for (int32_t v = 1; v <= 3; ++v)
+    for (bool horizontal : {false, true})
+      for (bool progressive : {false, true}) all.push_back({v, horizontal, progressive});
+  return all;
+}
+
+std::string SettingName(const Setting& s) {
+  std::string name =
+      "vertical " + std::to_string(s.vertical) + ", horizontal " + (s.horizontal ? "on" : "off");
+  if (s.vertical != 0) name += s.progressive ? ", progressive rule" : ", interlaced rule";
+  return name;
+}
+
+SettingComparison::SettingComparison(const host::PluginHost& plugin, bool interlaced)
+    : plugin_(plugin), interlaced_(interlaced), settings_(AllSettings()) {
+  cb_.resize(settings_.size());
+  cr_.resize(settings_.size());
+}
+
+void SettingComparison::Spread(const Planes& in420) {
+  const size_t pixels = size_t(in420.width) * size_t(in420.height);
+  if (spread_.size() != pixels) spread_.assign(pixels, YccPixel{});
+  SpreadToHost(in420, interlaced_, spread_.data(), in420.width);
+}
+
+void SettingComparison::RunOnSpread(const Setting& setting, int32_t w, int32_t h, int bitDepth,
+                                    Planes* out444) {
+  work_ = spread_;
+  plugin_.Process(setting.Controls(), work_.data(), w, h, w);
+  const size_t pixels = size_t(w) * size_t(h);
+  out444->width = out444->chromaWidth = w;
+  out444->height = out444->chromaHeight = h;
+  out444->bitDepth = bitDepth;
+  out444->y.resize(pixels);
+  out444->cb.resize(pixels);
+  out444->cr.resize(pixels);
+  GatherFromHost(work_.data(), w, out444, bitDepth);
+}
+
+void SettingComparison::Rebuild(const Planes& in420, const Setting& setting, Planes* out444) {
+  Spread(in420);
+  RunOnSpread(setting, in420.width, in420.height, in420.bitDepth, out444);
+}
+
+void SettingComparison::AddFrame(const Planes& source444) {
+  SubsampleTo420(source444, interlaced_, &frame420_);
+  Spread(frame420_);
+  const uint64_t samples = uint64_t(source444.width) * uint64_t(source444.height);
+  for (size_t i = 0; i < settings_.size(); ++i) {
+    RunOnSpread(settings_[i], source444.width, source444.height, source444.bitDepth, &rebuilt_);
+    cb_[i].Add(SquaredError(source444.cb, rebuilt_.cb), samples);
+    cr_[i].Add(SquaredError(source444.cr, rebuilt_.cr), samples);
+  }
+  ++frames_;
+}
+
+std::vector<SettingScore> SettingComparison::Scores(int bitDepth) const {
+  if (frames_ == 0) return {};
+  std::vector<SettingScore> scores;
+  for (size_t i = 0; i < settings_.size(); ++i) {
+    SettingScore s;
+    s.setting = settings_[i];
+    s.cbPsnr = cb_[i].Psnr(bitDepth);
+    s.crPsnr = cr_[i].Psnr(bitDepth);
+    s.chromaMse = (cb_[i].Mse() + cr_[i].Mse()) / 2;
+    s.chromaPsnr = PsnrFromMse(s.chromaMse, bitDepth);
+    scores.push_back(s);
+  }
+  const double repetition = scores[0].chromaPsnr;  // AllSettings puts it first
+  for (SettingScore& s : scores) {
+    // Infinite against infinite is no gain; an exact result against a lossy one is an infinite one.
+    s.gain = s.chromaPsnr == repetition ? 0.0 : s.chromaPsnr - repetition;
+  }
+  std::stable_sort(scores.begin(), scores.end(), [](const SettingScore& a, const SettingScore& b) {
+    return a.chromaMse < b.chromaMse;
+  });
+  return scores;
+}
+
+}  // namespace quorvel::cli

@@ -1,0 +1,73 @@
+// Every setting of the plug-in on the same material, scored: each frame's
+// chroma is subsampled to 4:2:0, spread over the host buffer as a host does,
+// rebuilt by the plug-in through its export under each setting, read back and
+// compared with the 4:4:4 source.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/compare/psnr.h"
+#include "cli/stream/y4m.h"
+#include "host/plugin_host.h"
+#include "plugin/records.h"
+
+namespace quorvel::cli {
+
+struct Setting {
+  int32_t vertical = 0;  // 0 .. 3; 0 ignores the rule
+  bool horizontal = false;
+  bool progressive = false;
+  host::Controls Controls() const;
+  bool IsRepetition() const { return vertical == 0 && !horizontal; }
+};
+
+// Plain repetition first, then vertical 0 with the horizontal pass, then
+// vertical 1 .. 3 with the horizontal pass off and on, each under the
+// interlaced and the progressive rule: 14 settings (vertical 0 is the same
+// under either rule, so it appears once for each horizontal choice).
+std::vector<Setting> AllSettings();
+
+// "vertical 3, horizontal on, interlaced rule"; vertical 0 names no rule.
+std::string SettingName(const Setting& s);
+
+struct SettingScore {
+  Setting setting;
+  double cbPsnr = 0, crPsnr = 0;
+  double chromaPsnr = 0;  // of the MSE of Cb and Cr together
+  double gain = 0;        // chromaPsnr minus that of plain repetition, in dB
+  double chromaMse = 0;
+};
+
+class SettingComparison {
+ public:
+  SettingComparison(const host::PluginHost& plugin, bool interlaced);
+
+  // Scores one 4:4:4 frame under every setting. Frames may differ in size.
+  void AddFrame(const Planes& source444);
+  int64_t Frames() const { return frames_; }
+  // The 4:2:0 frame that the last AddFrame made.
+  const Planes& Last420() const { return frame420_; }
+
+  // Every setting, best first (lowest chroma MSE; ties keep the order of
+  // AllSettings). Empty before the first frame.
+  std::vector<SettingScore> Scores(int bitDepth) const;
+
+  // One setting's 4:4:4 result for a 4:2:0 frame, as AddFrame makes it.
+  void Rebuild(const Planes& in420, const Setting& setting, Planes* out444);
+
+ private:
+  void Spread(const Planes& in420);
+  void RunOnSpread(const Setting& setting, int32_t w, int32_t h, int bitDepth, Planes* out444);
+
+  const host::PluginHost& plugin_;
+  bool interlaced_;
+  std::vector<Setting> settings_;
+  std::vector<ErrorTotal> cb_, cr_;
+  int64_t frames_ = 0;
+  Planes frame420_, rebuilt_;
+  std::vector<YccPixel> spread_, work_;
+};
+
+}  // namespace quorvel::cli

@@ -1,0 +1,442 @@
+#include "cli/stream/y4m.h"
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+namespace quorvel::cli {
+
+static_assert(std::endian::native == std::endian::little,
+              "stream samples above 8 bits are little-endian and are used as they are read");
+
+namespace {
+
+constexpr std::string_view kMagic = "YUV4MPEG2";
+
+// `s` shortened and with anything unprintable escaped, for messages.
+std::string Printable(std::string_view s, size_t limit = 40) {
+  std::string out;
+  for (size_t i = 0; i < s.size() && i < limit; ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      static const char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  if (s.size() > limit) out += "...";
+  return out;
+}
+
+std::string ReadErrorMessage(std::FILE* in) {
+  return std::string("cannot read the input: ") +
+         (ferror(in) ? std::strerror(errno) : "unknown error");
+}
+
+// A decimal integer with an optional minus sign; false if `s` is anything else.
+// Values beyond +-10^15 come back as +-10^15 (absurd either way).
+bool ParseInteger(std::string_view s, int64_t* value) {
+  bool negative = false;
+  if (!s.empty() && s[0] == '-') {
+    negative = true;
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return false;
+  constexpr int64_t kCap = 1'000'000'000'000'000;
+  int64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v >= kCap ? kCap : v * 10 + (c - '0');
+  }
+  *value = negative ? -std::min(v, kCap) : std::min(v, kCap);
+  return true;
+}
+
+// "N:D" with non-negative decimal N and D ("0:0" means unknown).
+bool IsRatio(std::string_view s) {
+  const size_t colon = s.find(':');
+  if (colon == std::string_view::npos) return false;
+  int64_t n = 0, d = 0;
+  return ParseInteger(s.substr(0, colon), &n) && ParseInteger(s.substr(colon + 1), &d) && n >= 0 &&
+         d >= 0 && s[0] != '-' && s[colon + 1] != '-';
+}
+
+// Decodes a C tag; false if it is not one the reader accepts.
+bool ParseColorTag(std::string_view tag, bool* chroma444, int* bitDepth) {
+  std::string_view rest;
+  if (tag.substr(0, 3) == "420") {
+    *chroma444 = false;
+    rest = tag.substr(3);
+    if (rest.empty() || rest == "jpeg" || rest == "mpeg2" || rest == "paldv") {
+      *bitDepth = 8;
+      return true;
+    }
+  } else if (tag.substr(0, 3) == "444") {
+    *chroma444 = true;
+    rest = tag.substr(3);
+    if (rest.empty()) {
+      *bitDepth = 8;
+      return true;
+    }
+  } else {
+    return false;
+  }
+  int64_t bits = 0;
+  if (rest.size() < 2 || rest[0] != 'p' || rest[1] == '-' || !ParseInteger(rest.substr(1), &bits) ||
+      bits < 9 || bits > 16)
+    return false;
+  *bitDepth = static_cast<int>(bits);
+  return true;
+}
+
+bool ParseSize(char tag, std::string_view value, const char* name, int32_t* out,
+               std::string* error) {
+  int64_t v = 0;
+  if (!ParseInteger(value, &v)) {
+    *error = std::string(name) + " \"" + Printable(value) + "\" (tag " + tag + ") is not a number";
+    return false;
+  }
+  if (v <= 0) {
+    *error = std::string(name) + " " + Printable(value) + " is not positive";
+    return false;
+  }
+  if (v > kMaxSide) {
+    *error = std::string(name) + " " + Printable(value) + " is too large (at most " +
+             std::to_string(kMaxSide) + ")";
+    return false;
+  }
+  *out = static_cast<int32_t>(v);
+  return true;
+}
+
+int BytesPerSample(int bitDepth) { return bitDepth > 8 ? 2 : 1; }
+
+}  // namespace
+
+void ResizePlanes(const Y4mFormat& f, Planes* p) {
+  p->width = f.width;
+  p->height = f.height;
+  p->chromaWidth = f.chroma444 ? f.width : (f.width + 1) / 2;
+  p->chromaHeight = f.chroma444 ? f.height : (f.height + 1) / 2;
+  p->bitDepth = f.bitDepth;
+  const size_t luma = static_cast<size_t>(p->width) * p->height;
+  const size_t chroma = static_cast<size_t>(p->chromaWidth) * p->chromaHeight;
+  p->y.resize(luma);
+  p->cb.resize(chroma);
+  p->cr.resize(chroma);
+}
+
+int64_t FrameBytes(const Y4mFormat& f) {
+  const int64_t cw = f.chroma444 ? f.width : (int64_t{f.width} + 1) / 2;
+  const int64_t ch = f.chroma444 ? f.height : (int64_t{f.height} + 1) / 2;
+  return (int64_t{f.width} * f.height + 2 * cw * ch) * BytesPerSample(f.bitDepth);
+}
+
+const char* SupportedColorTags() {
+  return "C420jpeg, C420mpeg2, C420paldv, C420 or none (4:2:0, 8-bit), C420p9 .. C420p16, "
+         "C444, C444p9 .. C444p16";
+}
+
+std::string ColorTagFor(const Y4mFormat& f) {
+  bool chroma444 = false;
+  int bits = 0;
+  if (!f.colorTag.empty() && ParseColorTag(f.colorTag, &chroma444, &bits) &&
+      chroma444 == f.chroma444 && bits == f.bitDepth)
+    return f.colorTag;
+  std::string tag = f.chroma444 ? "444" : "420";
+  if (f.bitDepth > 8) return tag + "p" + std::to_string(f.bitDepth);
+  return f.chroma444 ? tag : tag + "jpeg";
+}
+
+Y4mReader::Y4mReader(std::FILE* in, int64_t maxFramePixels)
+    : in_(in), maxFramePixels_(maxFramePixels) {}
+
+int64_t Y4mReader::FramesRead() const { return frames_; }
+
+Y4mReader::Line Y4mReader::ReadLine(std::string* line, const char* what, std::string* error) {
+  line->clear();
+  for (;;) {
+    const int c = getc_unlocked(in_);
+    if (c == EOF) {
+      if (ferror(in_)) {
+        *error = ReadErrorMessage(in_);
+        return Line::kError;
+      }
+      if (line->empty()) return Line::kEnd;
+      *error = std::string("the stream ends inside ") + what + " (\"" + Printable(*line) + "\")";
+      return Line::kError;
+    }
+    if (c == '\n') return Line::kOk;
+    if (line->size() + 1 >= kMaxLineBytes) {
+      *error = std::string(what) + " is longer than " + std::to_string(kMaxLineBytes) +
+               " bytes (\"" + Printable(*line) + "\")";
+      return Line::kError;
+    }
+    line->push_back(static_cast<char>(c));
+  }
+}
+
+bool Y4mReader::ReadHeader(Y4mFormat* format, std::string* error) {
+  failed_ = true;  // until the header is complete
+  // Look at the magic before reading a whole line, so that a large file of
+  // something else is refused at once.
+  char head[kMagic.size() + 1];
+  const size_t got = std::fread(head, 1, sizeof(head), in_);
+  if (got < sizeof(head)) {
+    if (ferror(in_)) {
+      *error = ReadErrorMessage(in_);
+    } else if (got == 0) {
+      *error = "the input is empty, not a YUV4MPEG2 stream";
+    } else {
+      *error = "not a YUV4MPEG2 stream: the input is only " + std::to_string(got) + " bytes (\"" +
+               Printable(std::string_view(head, got)) + "\")";
+    }
+    return false;
+  }
+  const std::string_view start(head, sizeof(head));
+  if (start.substr(0, kMagic.size()) != kMagic) {
+    *error = "not a YUV4MPEG2 stream: it starts with \"" + Printable(start) +
+             "\" instead of \"YUV4MPEG2\"";
+    return false;
+  }
+  if (head[kMagic.size()] != ' ') {
+    *error = head[kMagic.size()] == '\n'
+                 ? "the header has no tags (W and H are needed)"
+                 : "the header does not continue with a blank after \"YUV4MPEG2\"";
+    return false;
+  }
+  std::string line;
+  switch (ReadLine(&line, "the header", error)) {
+    case Line::kEnd:
+      *error = "the stream ends inside the header";
+      return false;
+    case Line::kError:
+      return false;
+    case Line::kOk:
+      break;
+  }
+
+  Y4mFormat f;
+  bool haveW = false, haveH = false;
+  size_t pos = 0;
+  while (pos <= line.size()) {
+    size_t end = line.find(' ', pos);
+    if (end == std::string::npos) end = line.size();
+    const std::string_view token(line.data() + pos, end - pos);
+    pos = end + 1;
+    if (token.empty()) continue;
+    const char tag = token[0];
+    const std::string_view value = token.substr(1);
+    switch (tag) {
+      case 'W':
+        if (!ParseSize('W', value, "width", &f.width, error)) return false;
+        haveW = true;
+        break;
+      case 'H':
+        if (!ParseSize('H', value, "height", &f.height, error)) return false;
+        haveH = true;
+        break;
+      case 'F':
+        if (!IsRatio(value)) {
+          *error = "frame rate \"" + Printable(value) + "\" (tag F) is not of the form N:D";
+          return false;
+        }
+        f.frameRate = value;
+        break;
+      case 'A':
+        if (!IsRatio(value)) {
+          *error = "pixel aspect \"" + Printable(value) + "\" (tag A) is not of the form N:D";
+          return false;
+        }
+        f.aspect = value;
+        break;
+      case 'I':
+        if (value.size() != 1 ||
+            std::string_view("ptb?m").find(value[0]) == std::string_view::npos) {
+          *error = "interlacing \"I" + Printable(value) + "\" is not one of Ip, It, Ib, I?, Im";
+          return false;
+        }
+        f.interlace = value[0];
+        break;
+      case 'C':
+        if (!ParseColorTag(value, &f.chroma444, &f.bitDepth)) {
+          *error = "colour format \"C" + Printable(value) +
+                   "\" is not supported; supported: " + SupportedColorTags();
+          return false;
+        }
+        f.colorTag = value;
+        break;
+      case 'X':
+        f.extras.emplace_back(value);
+        break;
+      default:
+        // Tags this reader does not know say nothing about the samples' layout.
+        break;
+    }
+  }
+  if (!haveW || !haveH) {
+    *error = !haveW ? "the header has no width (tag W)" : "the header has no height (tag H)";
+    return false;
+  }
+  if (int64_t{f.width} * f.height > maxFramePixels_) {
+    *error = "frame size " + std::to_string(f.width) + "x" + std::to_string(f.height) +
+             " is too large (at most " + std::to_string(maxFramePixels_) + " pixels)";
+    return false;
+  }
+  format_ = f;
+  *format = f;
+  frameBytes_ = FrameBytes(f);
+  headerRead_ = true;
+  failed_ = false;
+  return true;
+}
+
+Y4mReader::Result Y4mReader::ReadRawFrame(std::string* error) {
+  if (!headerRead_ || failed_) {
+    *error =
+        headerRead_ ? "the stream cannot be read past an error" : "the header has not been read";
+    return Result::kError;
+  }
+  const int64_t number = frames_ + 1;  // counted from 1 in messages
+  const std::string frameName = "frame " + std::to_string(number);
+  std::string line;
+  switch (ReadLine(&line, (frameName + "'s FRAME line").c_str(), error)) {
+    case Line::kEnd:
+      return Result::kEnd;
+    case Line::kError:
+      failed_ = true;
+      return Result::kError;
+    case Line::kOk:
+      break;
+  }
+  if (line.compare(0, 5, "FRAME") != 0 || (line.size() > 5 && line[5] != ' ')) {
+    *error = frameName + " does not start with FRAME (found \"" + Printable(line) + "\")";
+    failed_ = true;
+    return Result::kError;
+  }
+  try {
+    if (raw_.size() * 2 < static_cast<size_t>(frameBytes_)) raw_.resize((frameBytes_ + 1) / 2);
+  } catch (const std::bad_alloc&) {
+    *error = "out of memory for a frame of " + std::to_string(frameBytes_) + " bytes";
+    failed_ = true;
+    return Result::kError;
+  }
+  const size_t got = std::fread(raw_.data(), 1, frameBytes_, in_);
+  if (got < static_cast<size_t>(frameBytes_)) {
+    *error = ferror(in_)
+                 ? frameName + ": " + ReadErrorMessage(in_)
+                 : frameName + " is truncated: the stream ends after " + std::to_string(got) +
+                       " of its " + std::to_string(frameBytes_) + " bytes";
+    failed_ = true;
+    return Result::kError;
+  }
+  if (!CheckSampleRange(error)) {
+    *error = frameName + ": " + *error;
+    failed_ = true;
+    return Result::kError;
+  }
+  ++frames_;
+  return Result::kFrame;
+}
+
+// Samples above 8 bits take 16 bits each; bits above the depth must be clear.
+bool Y4mReader::CheckSampleRange(std::string* error) const {
+  const int bits = format_.bitDepth;
+  if (bits == 8 || bits == 16) return true;
+  const size_t luma = static_cast<size_t>(format_.width) * format_.height;
+  const size_t chroma = static_cast<size_t>(frameBytes_ / 2 - luma) / 2;
+  const uint16_t* p = raw_.data();
+  const struct {
+    const char* name;
+    size_t count;
+  } planes[3] = {{"Y", luma}, {"Cb", chroma}, {"Cr", chroma}};
+  for (const auto& plane : planes) {
+    uint16_t any = 0;
+    for (size_t i = 0; i < plane.count; ++i) any |= p[i];
+    if (any >> bits) {
+      uint16_t worst = 0;
+      for (size_t i = 0; i < plane.count; ++i) worst = std::max(worst, p[i]);
+      *error = "a " + std::string(plane.name) + " sample is " + std::to_string(worst) +
+               ", above the " + std::to_string(bits) + "-bit maximum " +
+               std::to_string((1 << bits) - 1);
+      return false;
+    }
+    p += plane.count;
+  }
+  return true;
+}
+
+Y4mReader::Result Y4mReader::ReadFrame(Planes* frame, std::string* error) {
+  const Result r = ReadRawFrame(error);
+  if (r != Result::kFrame) return r;
+  ResizePlanes(format_, frame);
+  if (format_.bitDepth > 8) {
+    const uint16_t* p = raw_.data();
+    std::memcpy(frame->y.data(), p, frame->y.size() * 2);
+    p += frame->y.size();
+    std::memcpy(frame->cb.data(), p, frame->cb.size() * 2);
+    p += frame->cb.size();
+    std::memcpy(frame->cr.data(), p, frame->cr.size() * 2);
+  } else {
+    const uint8_t* p = Raw();
+    for (std::vector<uint16_t>* plane : {&frame->y, &frame->cb, &frame->cr}) {
+      for (uint16_t& s : *plane) s = *p++;
+    }
+  }
+  return Result::kFrame;
+}
+
+Y4mWriter::Y4mWriter(std::FILE* out) : out_(out) {}
+
+bool Y4mWriter::WriteHeader(const Y4mFormat& format) {
+  bitDepth_ = format.bitDepth;
+  const std::string tag = ColorTagFor(format);
+  std::string header =
+      "YUV4MPEG2 W" + std::to_string(format.width) + " H" + std::to_string(format.height);
+  if (!format.frameRate.empty()) header += " F" + format.frameRate;
+  header += " I";
+  header += format.interlace;
+  if (!format.aspect.empty()) header += " A" + format.aspect;
+  header += " C" + tag;
+  for (const std::string& extra : format.extras) {
+    if (extra.compare(0, 6, "YSCSS=") == 0) {
+      // The hint names the layout the C tag gives ("420JPEG", "444P10").
+      std::string layout = tag;
+      for (char& c : layout) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      header += " XYSCSS=" + layout;
+    } else {
+      header += " X" + extra;
+    }
+  }
+  header += '\n';
+  return std::fwrite(header.data(), 1, header.size(), out_) == header.size();
+}
+
+bool Y4mWriter::WriteRawFrame(const void* data, size_t bytes) {
+  static const char kFrame[] = "FRAME\n";
+  return std::fwrite(kFrame, 1, 6, out_) == 6 && std::fwrite(data, 1, bytes, out_) == bytes;
+}
+
+bool Y4mWriter::WriteFrame(const Planes& frame) {
+  const int bytesPerSample = BytesPerSample(bitDepth_);
+  const size_t samples = frame.y.size() + frame.cb.size() + frame.cr.size();
+  raw_.resize(samples * bytesPerSample);
+  uint8_t* p = raw_.data();
+  for (const std::vector<uint16_t>* plane : {&frame.y, &frame.cb, &frame.cr}) {
+    if (bytesPerSample == 2) {
+      std::memcpy(p, plane->data(), plane->size() * 2);
+      p += plane->size() * 2;
+    } else {
+      for (uint16_t s : *plane) *p++ = static_cast<uint8_t>(s);
+    }
+  }
+  return WriteRawFrame(raw_.data(), raw_.size());
+}
+
+}  // namespace quorvel::cli

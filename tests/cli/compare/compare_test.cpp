@@ -1,0 +1,464 @@
+#include "cli/compare/compare_command.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/filter/filter_command.h"
+#include "cli/compare/setting_scores.h"
+#include "cli/compare/subsample.h"
+#include "cli/clip/synthetic_clip.h"
+#include "cli/stream/y4m.h"
+#include "host/plugin_host.h"
+
+#ifndef QUORVEL_PLUGIN_PATH
+#error "QUORVEL_PLUGIN_PATH names the built plug-in"
+#endif
+
+namespace quorvel::cli {
+namespace {
+
+const host::PluginHost& Plugin() {
+  static std::unique_ptr<host::PluginHost> plugin = [] {
+    std::string error;
+    auto p = host::PluginHost::Open(QUORVEL_PLUGIN_PATH, &error);
+    if (!p) {
+      ADD_FAILURE() << error;
+      std::abort();
+    }
+    return p;
+  }();
+  return *plugin;
+}
+
+// Every setting's score on the whole built-in clip, computed once per scan.
+const std::vector<SettingScore>& BuiltInScores(bool interlaced) {
+  static std::map<bool, std::vector<SettingScore>> cache;
+  auto it = cache.find(interlaced);
+  if (it != cache.end()) return it->second;
+  SettingComparison comparison(Plugin(), interlaced);
+  Planes frame;
+  for (int64_t n = 0; n < kClipFrames; ++n) {
+    RenderSyntheticFrame(n, interlaced, &frame);
+    comparison.AddFrame(frame);
+  }
+  return cache[interlaced] = comparison.Scores(8);
+}
+
+// Chroma PSNR of one setting; vertical 0 has no rule.
+double Psnr(const std::vector<SettingScore>& scores, int32_t vertical, bool horizontal,
+            bool progressive) {
+  for (const SettingScore& s : scores)
+    if (s.setting.vertical == vertical && s.setting.horizontal == horizontal &&
+        (vertical == 0 || s.setting.progressive == progressive))
+      return s.chromaPsnr;
+  ADD_FAILURE() << "no setting " << vertical << horizontal << progressive;
+  return 0;
+}
+
+std::string Name(int32_t v, bool h, bool p) { return SettingName(Setting{v, h, p}); }
+
+// The built-in clip is subsampled as the methods' descriptions assume, so the
+// methods built for that siting must win. Not asserted, because the geometry
+// does not promise it: interlaced vertical 2 takes the odd field's chroma as
+// sitting on the first line of each pair and progressive vertical 1 and 2 take
+// it as sitting on the even rows, three quarters and half a line away from
+// where this material has it; to first order that is no better than repeating.
+TEST(BuiltInClip, InterlacedMaterialFavoursTheInterlacedRule) {
+  const auto& s = BuiltInScores(true);
+  for (bool h : {false, true}) {
+    for (int32_t v : {1, 3})
+      EXPECT_GT(Psnr(s, v, h, false), Psnr(s, 0, h, false))
+          << Name(v, h, false) << " vs repetition";
+    for (int32_t v : {1, 2, 3})
+      EXPECT_GT(Psnr(s, v, h, false), Psnr(s, v, h, true))
+          << Name(v, h, false) << " vs progressive";
+  }
+  EXPECT_EQ(s.front().setting.vertical == 0 || s.front().setting.progressive, false)
+      << "best: " << SettingName(s.front().setting);
+}
+
+TEST(BuiltInClip, ProgressiveMaterialFavoursTheProgressiveRule) {
+  const auto& s = BuiltInScores(false);
+  for (bool h : {false, true}) {
+    EXPECT_GT(Psnr(s, 3, h, true), Psnr(s, 0, h, true)) << Name(3, h, true) << " vs repetition";
+    for (int32_t v : {1, 2, 3})
+      EXPECT_GT(Psnr(s, v, h, true), Psnr(s, v, h, false)) << Name(v, h, true) << " vs interlaced";
+  }
+  EXPECT_EQ(SettingName(s.front().setting), Name(3, true, true));
+}
+
+// Chroma co-sited with the even columns: interpolating the odd ones beats
+// repeating them, whatever the vertical step.
+TEST(BuiltInClip, HorizontalPassHelpsOnBoth) {
+  for (bool interlaced : {false, true}) {
+    const auto& s = BuiltInScores(interlaced);
+    for (int32_t v = 0; v <= 3; ++v)
+      for (bool p : {false, true})
+        EXPECT_GT(Psnr(s, v, true, p), Psnr(s, v, false, p))
+            << Name(v, true, p) << ", interlaced clip " << interlaced;
+  }
+}
+
+TEST(BuiltInClip, InterlacedFieldsComeFromDifferentMoments) {
+  Planes progressive, interlaced;
+  RenderSyntheticFrame(4, false, &progressive);
+  RenderSyntheticFrame(4, true, &interlaced);
+  int64_t evenDiffer = 0, oddDiffer = 0;
+  for (int32_t y = 0; y < kClipHeight; ++y)
+    for (int32_t x = 0; x < kClipWidth; ++x) {
+      const size_t i = size_t(y) * kClipWidth + x;
+      const bool differ =
+          progressive.cb[i] != interlaced.cb[i] || progressive.y[i] != interlaced.y[i];
+      (y % 2 == 0 ? evenDiffer : oddDiffer) += differ;
+    }
+  EXPECT_EQ(evenDiffer, 0);  // the even field is the frame's moment
+  EXPECT_GT(oddDiffer,
+            int64_t(kClipWidth) * kClipHeight / 2 / 3);  // the odd one half a frame later
+}
+
+// A random 4:4:4 clip of `bits` bits.
+std::vector<Planes> RandomClip(int32_t w, int32_t h, int bits, int frames, unsigned seed) {
+  Y4mFormat f;
+  f.width = w;
+  f.height = h;
+  f.bitDepth = bits;
+  f.chroma444 = true;
+  std::mt19937 rng(seed);
+  std::vector<Planes> clip(frames);
+  for (Planes& p : clip) {
+    ResizePlanes(f, &p);
+    // Smooth-ish chroma with noise, so the settings differ.
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        const size_t i = size_t(y) * w + x;
+        const uint32_t max = (1u << bits) - 1;
+        p.y[i] = uint16_t(rng() % (max + 1));
+        p.cb[i] = uint16_t(std::min<uint32_t>(max, (x * 37 + y * 11) % (max / 2) + rng() % 16));
+        p.cr[i] = uint16_t(std::min<uint32_t>(max, (y * 53 + 7 * x) % (max / 3) + rng() % 16));
+      }
+  }
+  return clip;
+}
+
+// Plain repetition's PSNR, straight from the layout of a host buffer rather
+// than through it: row y takes chroma line y / 2 (progressive) or its own
+// field's line, 2 * (y / 4) + y % 2 (interlaced); column x takes chroma
+// column x / 2. Pooled over all frames; heights a multiple of 4.
+void IndependentRepetitionPsnr(const std::vector<Planes>& clip, bool interlaced, double* cb,
+                               double* cr) {
+  double cbSum = 0, crSum = 0, samples = 0;
+  int bits = 8;
+  for (const Planes& source : clip) {
+    bits = source.bitDepth;
+    Planes p;
+    SubsampleTo420(source, interlaced, &p);
+    for (int32_t y = 0; y < source.height; ++y) {
+      const int32_t line = interlaced ? 2 * (y / 4) + y % 2 : y / 2;
+      for (int32_t x = 0; x < source.width; ++x) {
+        const size_t at = size_t(y) * source.width + x, c = size_t(line) * p.chromaWidth + x / 2;
+        cbSum += std::pow(double(source.cb[at]) - p.cb[c], 2);
+        crSum += std::pow(double(source.cr[at]) - p.cr[c], 2);
+        samples += 1;
+      }
+    }
+  }
+  const double peak = double((1 << bits) - 1);
+  *cb = 10 * std::log10(peak * peak / (cbSum / samples));
+  *cr = 10 * std::log10(peak * peak / (crSum / samples));
+}
+
+const SettingScore& Repetition(const std::vector<SettingScore>& scores) {
+  for (const SettingScore& s : scores)
+    if (s.setting.IsRepetition()) return s;
+  std::abort();
+}
+
+TEST(Repetition, AgreesWithAnIndependentComputation) {
+  for (bool interlaced : {false, true}) {
+    SCOPED_TRACE(interlaced ? "interlaced" : "progressive");
+    const std::vector<Planes> clip = RandomClip(37, 20, 10, 3, 7);
+    SettingComparison comparison(Plugin(), interlaced);
+    for (const Planes& p : clip) comparison.AddFrame(p);
+    double cb = 0, cr = 0;
+    IndependentRepetitionPsnr(clip, interlaced, &cb, &cr);
+    const std::vector<SettingScore> scores = comparison.Scores(10);
+    const SettingScore& r = Repetition(scores);
+    EXPECT_NEAR(r.cbPsnr, cb, 1e-9);
+    EXPECT_NEAR(r.crPsnr, cr, 1e-9);
+    EXPECT_EQ(r.gain, 0);
+  }
+}
+
+// A scratch folder per test, removed with everything in it.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string templ = testing::TempDir() + "quorvel_compare_XXXXXX";
+    path_ = mkdtemp(templ.data()) ? templ : "";
+  }
+  ~ScratchDir() {
+    if (DIR* d = opendir(path_.c_str())) {
+      while (dirent* e = readdir(d))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+          unlink((path_ + "/" + e->d_name).c_str());
+      closedir(d);
+    }
+    rmdir(path_.c_str());
+  }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void WriteClip(const std::string& path, const std::vector<Planes>& clip, char interlace,
+               bool chroma444) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  Y4mFormat format;
+  format.width = clip[0].width;
+  format.height = clip[0].height;
+  format.bitDepth = clip[0].bitDepth;
+  format.chroma444 = chroma444;
+  format.frameRate = "25:1";
+  format.interlace = interlace;
+  Y4mWriter writer(f);
+  EXPECT_TRUE(writer.WriteHeader(format));
+  for (const Planes& p : clip) {
+    if (chroma444) {
+      EXPECT_TRUE(writer.WriteFrame(p));
+    } else {
+      Planes small;
+      SubsampleTo420(p, false, &small);
+      EXPECT_TRUE(writer.WriteFrame(small));
+    }
+  }
+  std::fclose(f);
+}
+
+struct Stream {
+  Y4mFormat format;
+  std::vector<Planes> frames;
+};
+
+Stream ReadClip(const std::string& path) {
+  Stream s;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return s;
+  Y4mReader reader(f);
+  std::string error;
+  if (reader.ReadHeader(&s.format, &error)) {
+    Planes p;
+    while (reader.ReadFrame(&p, &error) == Y4mReader::Result::kFrame) s.frames.push_back(p);
+  }
+  EXPECT_EQ(error, "");
+  std::fclose(f);
+  return s;
+}
+
+struct RunResult {
+  int status;
+  std::string out, err;
+};
+
+RunResult Compare(std::vector<std::string> args) {
+  args.insert(args.begin(), {"compare", "--plugin", QUORVEL_PLUGIN_PATH, "-q"});
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int status = RunCompare(int(args.size()), argv.data());
+  std::string out = testing::internal::GetCapturedStdout();
+  return {status, out, testing::internal::GetCapturedStderr()};
+}
+
+// The number after `"key": ` in the JSON object that starts at `from`.
+double JsonField(const std::string& json, size_t from, const std::string& key) {
+  const size_t at = json.find("\"" + key + "\": ", from);
+  if (at == std::string::npos) return NAN;
+  const std::string rest = json.substr(at + key.size() + 4);
+  return rest.compare(0, 4, "null") == 0 ? INFINITY : std::stod(rest);
+}
+
+TEST(CompareCommand, JsonRepetitionAgreesWithAnIndependentComputation) {
+  ScratchDir dir;
+  const std::vector<Planes> clip = RandomClip(30, 16, 12, 2, 11);
+  WriteClip(dir.File("clip.y4m"), clip, 't', true);
+  const RunResult r = Compare({"--json", dir.File("clip.y4m")});
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_NE(r.out.find("\"scan\": \"interlaced\""), std::string::npos) << r.out;
+  const size_t entry = r.out.find("{\"vertical\": 0, \"horizontal\": false");
+  ASSERT_NE(entry, std::string::npos) << r.out;
+  double cb = 0, cr = 0;
+  IndependentRepetitionPsnr(clip, true, &cb, &cr);
+  EXPECT_NEAR(JsonField(r.out, entry, "cbPsnr"), cb, 1e-4);
+  EXPECT_NEAR(JsonField(r.out, entry, "crPsnr"), cr, 1e-4);
+  EXPECT_EQ(JsonField(r.out, entry, "gain"), 0);
+}
+
+TEST(CompareCommand, IdenticalPlanesAreExact) {
+  // Flat chroma survives every setting unchanged: infinite PSNR everywhere.
+  // (At or above the middle value: below it, in the host's signed values, the
+  // filter's rounding of averages toward zero moves equal pairs up by one.)
+  ScratchDir dir;
+  std::vector<Planes> clip = RandomClip(8, 8, 8, 2, 3);
+  for (Planes& p : clip) {
+    std::fill(p.cb.begin(), p.cb.end(), 128);
+    std::fill(p.cr.begin(), p.cr.end(), 200);
+  }
+  WriteClip(dir.File("flat.y4m"), clip, 'p', true);
+  const RunResult table = Compare({dir.File("flat.y4m")});
+  ASSERT_EQ(table.status, kExitOk) << table.err;
+  EXPECT_NE(table.out.find("exact dB  exact dB   +0.00 dB"), std::string::npos) << table.out;
+  EXPECT_EQ(table.out.find("inf"), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("Recommended: plain repetition"), std::string::npos) << table.out;
+  const RunResult json = Compare({"--json", dir.File("flat.y4m")});
+  ASSERT_EQ(json.status, kExitOk) << json.err;
+  EXPECT_NE(
+      json.out.find("\"cbPsnr\": null, \"crPsnr\": null, \"chromaPsnr\": null, \"gain\": 0.0000"),
+      std::string::npos)
+      << json.out;
+  EXPECT_EQ(json.out.find("inf"), std::string::npos) << json.out;
+}
+
+TEST(CompareCommand, TableIsBestFirstWithEverySetting) {
+  ScratchDir dir;
+  WriteClip(dir.File("clip.y4m"), RandomClip(24, 16, 8, 1, 5), 'p', true);
+  const RunResult r = Compare({dir.File("clip.y4m")});
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  // The rows: "  <setting>   <Cb> dB  <Cr> dB   <gain> dB".
+  std::vector<std::string> names;
+  std::vector<double> gains;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("  vertical ", 0) != 0) continue;
+    names.push_back(line.substr(2, line.find("  ", 2) - 2));
+    const size_t end = line.rfind(" dB");
+    gains.push_back(std::stod(line.substr(line.rfind(' ', end - 1) + 1)));
+  }
+  std::vector<std::string> expected;
+  for (const Setting& s : AllSettings())
+    expected.push_back(SettingName(s) + (s.IsRepetition() ? " (plain repetition)" : ""));
+  std::vector<std::string> sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(sorted, expected) << r.out;
+  EXPECT_TRUE(std::is_sorted(gains.rbegin(), gains.rend())) << r.out;
+  EXPECT_NE(r.out.find("\nRecommended: "), std::string::npos) << r.out;
+}
+
+TEST(CompareCommand, BadCommandLines) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--frame", "-1"}, "--frame takes a frame number from 0"},
+      {{"--frame=x"}, "--frame takes a frame number from 0"},
+      {{"--png"}, "--png needs a value"},
+      {{"--png="}, "--png needs a value"},
+      {{"a.y4m", "b.y4m"}, "one source at most"},
+      {{"--write-clip", "x.y4m", "a.y4m"}, "takes no source"},
+      {{"--progressive", "--interlaced"}, "exclude each other"},
+      {{"--bogus"}, "unknown option \"--bogus\""},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = Compare(c.args);
+    EXPECT_EQ(r.status, kExitUsage) << c.args[0];
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST(CompareCommand, RefusesWhatItCannotCompare) {
+  ScratchDir dir;
+  WriteClip(dir.File("small.y4m"), RandomClip(8, 8, 8, 1, 1), 'p', false);
+  WriteClip(dir.File("one.y4m"), RandomClip(8, 8, 8, 1, 1), 'p', true);
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{dir.File("small.y4m")}, "the stream is 4:2:0; compare needs the 4:4:4 original"},
+      {{dir.File("missing.y4m")}, "cannot open"},
+      {{"--png", dir.File("p.png"), "--frame", "1", dir.File("one.y4m")},
+       "frame 1 is beyond the last (1 frames)"},
+      {{"--png", dir.File("no/such/dir.png"), dir.File("one.y4m")}, "no/such/dir.png"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = Compare(c.args);
+    EXPECT_EQ(r.status, kExitFailed) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+TEST(CompareCommand, WritesTheBuiltInClip) {
+  ScratchDir dir;
+  for (bool interlaced : {false, true}) {
+    std::vector<std::string> args = {"--write-clip", dir.File("clip.y4m")};
+    if (!interlaced) args.push_back("--progressive");
+    const RunResult r = Compare(args);
+    ASSERT_EQ(r.status, kExitOk) << r.err;
+    EXPECT_EQ(r.out, "");
+    const Stream s = ReadClip(dir.File("clip.y4m"));
+    EXPECT_TRUE(s.format.chroma444);
+    EXPECT_EQ(s.format.interlace, interlaced ? 't' : 'p');
+    ASSERT_EQ(int64_t(s.frames.size()), kClipFrames);
+    Planes expected;
+    RenderSyntheticFrame(kClipFrames - 1, interlaced, &expected);
+    EXPECT_EQ(s.frames.back().cb, expected.cb);
+    EXPECT_EQ(s.frames.back().y, expected.y);
+  }
+}
+
+TEST(CompareCommand, WritesThe420ItScored) {
+  ScratchDir dir;
+  const std::vector<Planes> clip = RandomClip(14, 12, 10, 2, 9);
+  WriteClip(dir.File("clip.y4m"), clip, 'p', true);
+  const RunResult r =
+      Compare({"--interlaced", "--write-420", dir.File("420.y4m"), dir.File("clip.y4m")});
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  const Stream s = ReadClip(dir.File("420.y4m"));
+  EXPECT_FALSE(s.format.chroma444);
+  EXPECT_EQ(s.format.bitDepth, 10);
+  EXPECT_EQ(s.format.interlace, 't');  // as it was scored, not as the source said
+  ASSERT_EQ(s.frames.size(), clip.size());
+  for (size_t i = 0; i < clip.size(); ++i) {
+    Planes expected;
+    SubsampleTo420(clip[i], true, &expected);
+    EXPECT_EQ(s.frames[i].cb, expected.cb);
+    EXPECT_EQ(s.frames[i].cr, expected.cr);
+    EXPECT_EQ(s.frames[i].y, clip[i].y);
+  }
+}
+
+TEST(CompareCommand, PictureOpensWithTheExpectedSize) {
+  ScratchDir dir;
+  const RunResult r = Compare({"--png", dir.File("c.png"), "--frame", "3"});
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, dir.File("c.png").c_str())) << image.message;
+  // Three panels of a 96 x 72 crop at 4x, 16-pixel margins and gaps.
+  EXPECT_EQ(image.width, 2u * 16 + 3 * 384 + 2 * 16);
+  EXPECT_GT(image.height, 2u * 288);
+  EXPECT_EQ(image.format & PNG_FORMAT_FLAG_COLOR, unsigned(PNG_FORMAT_FLAG_COLOR));
+  png_image_free(&image);
+}
+
+}  // namespace
+}  // namespace quorvel::cli

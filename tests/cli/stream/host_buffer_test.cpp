@@ -1,0 +1,227 @@
+#include "cli/stream/host_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cli/stream/host_rows.h"
+
+namespace quorvel::cli {
+namespace {
+
+// A 4:2:0 8-bit frame whose chroma sample (column c, line l) is 10 l + c in
+// Cb and 100 + 10 l + c in Cr, and whose luma is 200 + its column.
+Planes Numbered(int32_t w, int32_t h) {
+  Y4mFormat f;
+  f.width = w;
+  f.height = h;
+  Planes p;
+  ResizePlanes(f, &p);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) p.y[size_t(y) * w + x] = uint16_t(200 + x);
+  for (int32_t l = 0; l < p.chromaHeight; ++l)
+    for (int32_t c = 0; c < p.chromaWidth; ++c) {
+      p.cb[size_t(l) * p.chromaWidth + c] = uint16_t(10 * l + c);
+      p.cr[size_t(l) * p.chromaWidth + c] = uint16_t(100 + 10 * l + c);
+    }
+  return p;
+}
+
+// The Cb samples (back in sample units) of a spread frame, row by row.
+std::vector<std::vector<int>> SpreadCb(const Planes& p, bool interlaced) {
+  const int32_t pitch = p.width + 3;
+  std::vector<YccPixel> buffer(size_t(pitch) * p.height, YccPixel{-7, -7, -7});
+  SpreadToHost(p, interlaced, buffer.data(), pitch);
+  std::vector<std::vector<int>> rows(p.height);
+  for (int32_t y = 0; y < p.height; ++y) {
+    for (int32_t x = 0; x < p.width; ++x) {
+      const YccPixel& px = buffer[size_t(y) * pitch + x];
+      rows[y].push_back(px.cb + 128);
+      EXPECT_EQ(px.cr + 128, 100 + px.cb + 128) << "Cr follows Cb at " << x << "," << y;
+      EXPECT_EQ(px.y + 128, 200 + x) << "luma at " << x << "," << y;
+    }
+    for (int32_t x = p.width; x < pitch; ++x) {
+      const YccPixel& px = buffer[size_t(y) * pitch + x];
+      EXPECT_TRUE(px.y == -7 && px.cb == -7 && px.cr == -7)
+          << "padding written at " << x << "," << y;
+    }
+  }
+  return rows;
+}
+
+using Rows = std::vector<std::vector<int>>;
+
+TEST(SpreadToHost, ProgressiveRepeatsEachSampleOverItsBlockOddSizes) {
+  EXPECT_EQ(SpreadCb(Numbered(5, 5), false), (Rows{{0, 0, 1, 1, 2},
+                                                   {0, 0, 1, 1, 2},
+                                                   {10, 10, 11, 11, 12},
+                                                   {10, 10, 11, 11, 12},
+                                                   {20, 20, 21, 21, 22}}));
+  EXPECT_EQ(SpreadCb(Numbered(1, 1), false), (Rows{{0}}));
+}
+
+TEST(SpreadToHost, InterlacedKeepsTheFieldsApart) {
+  // Stream chroma line j belongs to field j % 2: frame rows 4k and 4k + 2 take
+  // line 2k (even field), rows 4k + 1 and 4k + 3 take line 2k + 1.
+  EXPECT_EQ(SpreadCb(Numbered(4, 8), true), (Rows{{0, 0, 1, 1},
+                                                  {10, 10, 11, 11},
+                                                  {0, 0, 1, 1},
+                                                  {10, 10, 11, 11},
+                                                  {20, 20, 21, 21},
+                                                  {30, 30, 31, 31},
+                                                  {20, 20, 21, 21},
+                                                  {30, 30, 31, 31}}));
+}
+
+TEST(SpreadToHost, InterlacedHeightsNotAMultipleOfFourTakeTheFieldsLastLine) {
+  // Height 6: three chroma lines; row 5 (odd field) would take line 3, which
+  // does not exist, and takes its field's last line, 1.
+  EXPECT_EQ(SpreadCb(Numbered(3, 6), true),
+            (Rows{{0, 0, 1}, {10, 10, 11}, {0, 0, 1}, {10, 10, 11}, {20, 20, 21}, {10, 10, 11}}));
+  // Height 2: one chroma line, which both rows take.
+  EXPECT_EQ(SpreadCb(Numbered(2, 2), true), (Rows{{0, 0}, {0, 0}}));
+  // Height 5: row 4 takes line 2.
+  EXPECT_EQ(SpreadCb(Numbered(1, 5), true), (Rows{{0}, {10}, {0}, {10}, {20}}));
+}
+
+TEST(HostMapping, IsCentredAndLosslessAtEveryDepth) {
+  EXPECT_EQ(SampleToHost(0, 8), -128);
+  EXPECT_EQ(SampleToHost(255, 8), 127);
+  EXPECT_EQ(SampleToHost(512, 10), 0);
+  EXPECT_EQ(SampleToHost(0, 16), -32768);
+  EXPECT_EQ(SampleToHost(65535, 16), 32767);
+  for (int bits = 8; bits <= 16; ++bits)
+    for (uint32_t s = 0; s < (1u << bits); ++s)
+      ASSERT_EQ(HostToSample(SampleToHost(uint16_t(s), bits), bits), s) << bits << " bits";
+}
+
+TEST(HostMapping, ValuesOutsideTheRangeClamp) {
+  EXPECT_EQ(HostToSample(200, 8), 255);
+  EXPECT_EQ(HostToSample(-129, 8), 0);
+  EXPECT_EQ(HostToSample(32767, 10), 1023);
+  EXPECT_EQ(HostToSample(-32768, 12), 0);
+}
+
+TEST(GatherFromHost, PassThroughGivesTheSpreadChromaAndTheLumaBack) {
+  for (int bits : {8, 10, 16}) {
+    Y4mFormat f;
+    f.width = 7;
+    f.height = 6;
+    f.bitDepth = bits;
+    Planes in;
+    ResizePlanes(f, &in);
+    std::mt19937 rng(bits);
+    for (auto* plane : {&in.y, &in.cb, &in.cr})
+      for (uint16_t& s : *plane) s = uint16_t(rng() % (1u << bits));
+    std::vector<YccPixel> buffer(size_t(f.width) * f.height);
+    SpreadToHost(in, true, buffer.data(), f.width);
+    f.chroma444 = true;
+    Planes out;
+    ResizePlanes(f, &out);
+    GatherFromHost(buffer.data(), f.width, &out, bits);
+    EXPECT_EQ(out.y, in.y);
+    for (int32_t y = 0; y < f.height; ++y)
+      for (int32_t x = 0; x < f.width; ++x) {
+        const size_t c =
+            size_t(ChromaLineForRow(y, in.chromaHeight, true)) * in.chromaWidth + x / 2;
+        ASSERT_EQ(out.cb[size_t(y) * f.width + x], in.cb[c]) << x << "," << y;
+        ASSERT_EQ(out.cr[size_t(y) * f.width + x], in.cr[c]) << x << "," << y;
+      }
+  }
+}
+
+// The vector rows against the C rows: random widths (1, odd, not a multiple
+// of the vector width, long), extremes, and nothing written past the row.
+class HostRows : public testing::Test {
+ protected:
+  void SetUp() override {
+    seed_ = std::random_device{}();
+    rng_.seed(seed_);
+    fast_ = HostRowKernelsFor(true);
+    ref_ = HostRowKernelsFor(false);
+  }
+  std::string Where(int32_t w, int bits) const {
+    return "seed " + std::to_string(seed_) + " width " + std::to_string(w) + " bits " +
+           std::to_string(bits);
+  }
+  std::vector<int32_t> Widths() {
+    std::vector<int32_t> widths;
+    for (int32_t w = 1; w <= 40; ++w) widths.push_back(w);
+    for (int i = 0; i < 20; ++i) widths.push_back(41 + int32_t(rng_() % 2000));
+    return widths;
+  }
+  int16_t HostValue() {
+    static const int16_t kExtremes[] = {-32768, 32767, -129, -128, 127, 128, 255, 256, -1, 0, 1};
+    if (rng_() % 3 == 0) return kExtremes[rng_() % (sizeof kExtremes / sizeof kExtremes[0])];
+    return int16_t(rng_());
+  }
+  unsigned seed_ = 0;
+  std::mt19937 rng_;
+  HostRowKernels fast_{}, ref_{};
+};
+
+constexpr int32_t kGuard = 16;
+
+TEST_F(HostRows, SpreadMatchesTheCRows) {
+  for (int32_t w : Widths()) {
+    for (int bits : {8, 9, 10, 12, 15, 16}) {
+      const int32_t cw = (w + 1) / 2;
+      std::vector<uint16_t> y(w), cb(cw), cr(cw);
+      std::vector<uint8_t> y8(w), cb8(cw), cr8(cw);
+      const uint32_t max = (1u << bits) - 1;
+      auto sample = [&] { return rng_() % 4 == 0 ? (rng_() % 2 ? max : 0) : rng_() % (max + 1); };
+      for (int32_t i = 0; i < w; ++i) y8[i] = uint8_t(y[i] = uint16_t(sample()));
+      for (int32_t i = 0; i < cw; ++i) {
+        cb8[i] = uint8_t(cb[i] = uint16_t(sample()));
+        cr8[i] = uint8_t(cr[i] = uint16_t(sample()));
+      }
+      std::vector<YccPixel> a(w + kGuard, YccPixel{1, 2, 3}), b(w + kGuard, YccPixel{1, 2, 3});
+      if (bits == 8) {
+        fast_.spread8(y8.data(), cb8.data(), cr8.data(), w, a.data());
+        ref_.spread8(y8.data(), cb8.data(), cr8.data(), w, b.data());
+      } else {
+        fast_.spread16(y.data(), cb.data(), cr.data(), w, bits, a.data());
+        ref_.spread16(y.data(), cb.data(), cr.data(), w, bits, b.data());
+      }
+      for (int32_t x = 0; x < w + kGuard; ++x) {
+        ASSERT_TRUE(a[x].y == b[x].y && a[x].cb == b[x].cb && a[x].cr == b[x].cr)
+            << "column " << x << ", " << Where(w, bits);
+      }
+      for (int32_t x = w; x < w + kGuard; ++x)
+        ASSERT_EQ(a[x].y, 1) << "overwrite right, " << Where(w, bits);
+    }
+  }
+}
+
+TEST_F(HostRows, GatherMatchesTheCRows) {
+  for (int32_t w : Widths()) {
+    for (int bits : {8, 9, 10, 12, 15, 16}) {
+      std::vector<YccPixel> src(w);
+      for (YccPixel& p : src) p = YccPixel{HostValue(), HostValue(), HostValue()};
+      if (bits == 8) {
+        std::vector<uint8_t> a(3 * (w + kGuard), 0x5a), b(3 * (w + kGuard), 0x5a);
+        const size_t n = w + kGuard;
+        fast_.gather8(src.data(), w, a.data(), a.data() + n, a.data() + 2 * n);
+        ref_.gather8(src.data(), w, b.data(), b.data() + n, b.data() + 2 * n);
+        ASSERT_EQ(a, b) << Where(w, bits);
+        for (size_t plane = 0; plane < 3; ++plane)
+          for (int32_t x = w; x < w + kGuard; ++x)
+            ASSERT_EQ(a[plane * n + x], 0x5a) << "overwrite right, " << Where(w, bits);
+      } else {
+        std::vector<uint16_t> a(3 * (w + kGuard), 0x5a5a), b(3 * (w + kGuard), 0x5a5a);
+        const size_t n = w + kGuard;
+        fast_.gather16(src.data(), w, bits, a.data(), a.data() + n, a.data() + 2 * n);
+        ref_.gather16(src.data(), w, bits, b.data(), b.data() + n, b.data() + 2 * n);
+        ASSERT_EQ(a, b) << Where(w, bits);
+        for (size_t plane = 0; plane < 3; ++plane)
+          for (int32_t x = w; x < w + kGuard; ++x)
+            ASSERT_EQ(a[plane * n + x], 0x5a5a) << "overwrite right, " << Where(w, bits);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvel::cli
