@@ -1,8 +1,5 @@
 #include "cli/compare/compare_command.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,49 +8,27 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/clip/synthetic_clip.h"
+#include "cli/clip/write_clip.h"
+#include "cli/common/exit_codes.h"
+#include "cli/common/messages.h"
+#include "cli/common/options.h"
+#include "cli/common/plugin.h"
+#include "cli/common/progress.h"
+#include "cli/common/scan.h"
 #include "cli/compare/picture.h"
 #include "cli/compare/report.h"
-#include "cli/filter/filter_command.h"
-#include "cli/stream/output_file.h"
-#include "cli/common/plugin_path.h"
-#include "cli/common/progress.h"
 #include "cli/compare/setting_scores.h"
-#include "cli/clip/synthetic_clip.h"
+#include "cli/stream/input_file.h"
+#include "cli/stream/output_file.h"
+#include "cli/stream/pipe.h"
 #include "cli/stream/y4m.h"
 #include "host/plugin_host.h"
 
 namespace quorvel::cli {
 namespace {
 
-void Fail(const std::string& message) {
-  std::fprintf(stderr, "quorvel compare: %s\n", message.c_str());
-}
-
-// "--name VALUE" or "--name=VALUE"; false when `argv[*i]` is not this option.
-bool OptionValue(int argc, char** argv, int* i, std::string_view name, std::string* value,
-                 std::string* error) {
-  const std::string_view arg = argv[*i];
-  if (arg.substr(0, name.size()) != name) return false;
-  if (arg.size() == name.size()) {
-    if (*i + 1 >= argc) {
-      *error = std::string(name) + " needs a value";
-      return true;
-    }
-    *value = argv[++*i];
-  } else if (arg[name.size()] == '=') {
-    *value = arg.substr(name.size() + 1);
-  } else {
-    return false;
-  }
-  if (value->empty()) *error = std::string(name) + " needs a value";
-  return true;
-}
-
-struct InputCloser {
-  void operator()(std::FILE* f) const {
-    if (f != stdin) std::fclose(f);
-  }
-};
+constexpr std::string_view kCommand = "quorvel compare";
 
 std::string BaseName(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -71,24 +46,8 @@ class FrameSource {
   // A stream ("-": standard input), up to its header. False with a message;
   // `name` starts the messages about its contents.
   bool Open(const std::string& path, const std::string& name, std::string* error) {
-    if (path == "-") {
-      if (isatty(STDIN_FILENO) == 1) {
-        *error = "standard input is a terminal; pipe a YUV4MPEG2 stream in or name a file";
-        return false;
-      }
-      in_.reset(stdin);
-    } else {
-      struct stat st;
-      if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        *error = path + " is a directory";
-        return false;
-      }
-      in_.reset(std::fopen(path.c_str(), "rb"));
-      if (!in_) {
-        *error = "cannot open " + path + ": " + std::strerror(errno);
-        return false;
-      }
-    }
+    in_ = OpenInput(path, error);
+    if (!in_) return false;
     reader_ = std::make_unique<Y4mReader>(in_.get());
     if (reader_->ReadHeader(&format_, error)) return true;
     *error = name + ": " + *error;
@@ -109,54 +68,18 @@ class FrameSource {
   bool builtIn_ = false, interlaced_ = false;
   int64_t next_ = 0;
   Y4mFormat format_;
-  std::unique_ptr<std::FILE, InputCloser> in_;
+  InputFile in_;
   std::unique_ptr<Y4mReader> reader_;  // reads in_, so goes first
 };
 
-bool ChooseInterlaced(char scan, char interlace, bool* interlaced, std::string* error) {
-  if (scan != 0) {
-    *interlaced = scan == 'i';
-    return true;
-  }
-  switch (interlace) {
-    case 't':
-    case 'b':
-      *interlaced = true;
-      return true;
-    case 'm':
-      *error =
-          "the stream says its frames are mixed progressive and interlaced (Im); "
-          "choose --progressive or --interlaced";
-      return false;
-    default:  // 'p', or '?' (not said)
-      *interlaced = false;
-      return true;
-  }
-}
-
-int WriteClip(const CompareOptions& options) {
+int WriteBuiltInClip(const CompareOptions& options) {
   const bool interlaced = options.scan != 'p';
-  OutputFile output;
   std::string error;
-  if (!output.Open(options.writeClip, &error)) {
-    Fail(error);
-    return kExitFailed;
-  }
-  Y4mWriter writer(output.Stream());
-  bool ok = writer.WriteHeader(SyntheticClipFormat(interlaced));
-  Planes frame;
-  for (int64_t n = 0; ok && n < kClipFrames; ++n) {
-    RenderSyntheticFrame(n, interlaced, &frame);
-    ok = writer.WriteFrame(frame);
-  }
-  if (!ok) {
-    Fail(WriteErrorMessage(errno));
-    return kExitFailed;
-  }
-  if (!output.Commit(&error)) {
-    Fail(error);
-    return kExitFailed;
-  }
+  auto draw = [interlaced](int64_t n, Planes* frame) {
+    RenderSyntheticFrame(n, interlaced, frame);
+  };
+  if (!WriteClip(options.writeClip, SyntheticClipFormat(interlaced), kClipFrames, draw, &error))
+    return Fail(kCommand, error);
   return kExitOk;
 }
 
@@ -240,50 +163,34 @@ const char* CompareUsage() {
 
 bool ParseCompareOptions(int argc, char** argv, CompareOptions* options, bool* help,
                          std::string* error) {
-  *help = false;
-  std::vector<std::string> positional;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    std::string value;
-    if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
-      positional.emplace_back(arg);
-    } else if (arg == "--") {
-      optionsEnded = true;
-    } else if (arg == "-h" || arg == "--help") {
-      *help = true;
-      return true;
-    } else if (arg == "-q" || arg == "--quiet") {
-      options->quiet = true;
-    } else if (arg == "--json") {
-      options->json = true;
-    } else if (arg == "--progressive" || arg == "--interlaced") {
-      const char scan = arg == "--progressive" ? 'p' : 'i';
-      if (options->scan != 0 && options->scan != scan) {
-        *error = "--progressive and --interlaced exclude each other";
-        return false;
-      }
-      options->scan = scan;
-    } else if (OptionValue(argc, argv, &i, "--png", &options->png, error) ||
-               OptionValue(argc, argv, &i, "--write-420", &options->write420, error) ||
-               OptionValue(argc, argv, &i, "--write-clip", &options->writeClip, error) ||
-               OptionValue(argc, argv, &i, "--plugin", &options->plugin, error)) {
-      if (!error->empty()) return false;
-    } else if (OptionValue(argc, argv, &i, "--frame", &value, error)) {
-      if (!error->empty()) return false;
-      char* end = nullptr;
-      errno = 0;
-      const long long n = std::strtoll(value.c_str(), &end, 10);
-      if (errno != 0 || *end != '\0' || n < 0 || value[0] == '-' || value[0] == '+') {
-        *error = "--frame takes a frame number from 0, not \"" + value + "\"";
-        return false;
-      }
-      options->frame = n;
-    } else {
-      *error = "unknown option \"" + std::string(arg) + "\"";
+  auto frame = [options](const std::string& value, std::string* error) {
+    if (value.empty()) {
+      *error = "--frame needs a value";
       return false;
     }
-  }
+    char* end = nullptr;
+    errno = 0;
+    const long long n = std::strtoll(value.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || n < 0 || value[0] == '-' || value[0] == '+') {
+      *error = "--frame takes a frame number from 0, not \"" + value + "\"";
+      return false;
+    }
+    options->frame = n;
+    return true;
+  };
+  std::vector<Option> table = {
+      SwitchOption("-q", "--quiet", &options->quiet),
+      SwitchOption({}, "--json", &options->json),
+      TextOption("--png", &options->png),
+      TextOption("--write-420", &options->write420),
+      TextOption("--write-clip", &options->writeClip),
+      TextOption("--plugin", &options->plugin),
+      ValueOption({}, "--frame", frame),
+  };
+  for (Option& o : ScanOptions(&options->scan)) table.push_back(std::move(o));
+  std::vector<std::string> positional;
+  if (!ParseOptions(argc, argv, table, UnknownOptionQuoted, &positional, help, error)) return false;
+  if (*help) return true;
   if (positional.size() > 1) {
     *error = "one source at most, not \"" + positional[0] + "\" and \"" + positional[1] + "\"";
     return false;
@@ -300,17 +207,13 @@ int RunCompare(int argc, char** argv) {
   CompareOptions options;
   bool help = false;
   std::string error;
-  if (!ParseCompareOptions(argc, argv, &options, &help, &error)) {
-    Fail(error);
-    std::fputs("Try 'quorvel compare --help'.\n", stderr);
-    return kExitUsage;
-  }
+  if (!ParseCompareOptions(argc, argv, &options, &help, &error)) return FailUsage(kCommand, error);
   if (help) {
     std::fputs(CompareUsage(), stdout);
     return kExitOk;
   }
   IgnoreBrokenPipe();
-  if (!options.writeClip.empty()) return WriteClip(options);
+  if (!options.writeClip.empty()) return WriteBuiltInClip(options);
 
   // The source.
   CompareSummary summary;
@@ -324,18 +227,15 @@ int RunCompare(int argc, char** argv) {
     summary.source = options.source == "-" ? "standard input" : BaseName(options.source);
     frames = std::make_unique<FrameSource>();
     if (!frames->Open(options.source, summary.source, &error)) {
-      Fail(error);
-      return kExitFailed;
+      return Fail(kCommand, error);
     }
     if (!frames->Format().chroma444) {
-      Fail(summary.source +
-           ": the stream is 4:2:0; compare needs the 4:4:4 original (C444, "
-           "C444p9 .. C444p16) to subsample and score against");
-      return kExitFailed;
+      return Fail(kCommand, summary.source +
+                                ": the stream is 4:2:0; compare needs the 4:4:4 original (C444, "
+                                "C444p9 .. C444p16) to subsample and score against");
     }
     if (!ChooseInterlaced(options.scan, frames->Format().interlace, &interlaced, &error)) {
-      Fail(summary.source + ": " + error);
-      return kExitFailed;
+      return Fail(kCommand, summary.source + ": " + error);
     }
   }
   const Y4mFormat& format = frames->Format();
@@ -344,24 +244,20 @@ int RunCompare(int argc, char** argv) {
   summary.bitDepth = format.bitDepth;
   summary.interlaced = interlaced;
 
-  const std::string pluginPath = options.plugin.empty() ? DefaultPluginPath() : options.plugin;
-  std::unique_ptr<host::PluginHost> plugin = host::PluginHost::Open(pluginPath, &error);
+  std::unique_ptr<host::PluginHost> plugin = LoadPlugin(options.plugin, &error);
   if (!plugin) {
-    Fail("cannot load the plug-in: " + error);
-    return kExitFailed;
+    return Fail(kCommand, error);
   }
 
   OutputFile output420;
   std::unique_ptr<Y4mWriter> writer420;
   if (!options.write420.empty()) {
     if (!output420.Open(options.write420, &error)) {
-      Fail(error);
-      return kExitFailed;
+      return Fail(kCommand, error);
     }
     writer420 = std::make_unique<Y4mWriter>(output420.Stream());
     if (!writer420->WriteHeader(Format420(format, interlaced))) {
-      Fail(options.write420 + ": " + WriteErrorMessage(errno));
-      return kExitFailed;
+      return Fail(kCommand, options.write420 + ": " + WriteErrorMessage(errno));
     }
   }
 
@@ -374,8 +270,7 @@ int RunCompare(int argc, char** argv) {
     if (r == Y4mReader::Result::kEnd) break;
     if (r == Y4mReader::Result::kError) {
       progress.Clear();
-      Fail(summary.source + ": " + error);
-      return kExitFailed;
+      return Fail(kCommand, summary.source + ": " + error);
     }
     comparison.AddFrame(frame);
     if (comparison.Frames() - 1 == options.frame && !options.png.empty()) {
@@ -385,20 +280,17 @@ int RunCompare(int argc, char** argv) {
     }
     if (writer420 && !writer420->WriteFrame(comparison.Last420())) {
       progress.Clear();
-      Fail(options.write420 + ": " + WriteErrorMessage(errno));
-      return kExitFailed;
+      return Fail(kCommand, options.write420 + ": " + WriteErrorMessage(errno));
     }
     progress.Update(comparison.Frames());
   }
   summary.frames = comparison.Frames();
   progress.Clear();
   if (summary.frames == 0) {
-    Fail(summary.source + ": no frames to compare");
-    return kExitFailed;
+    return Fail(kCommand, summary.source + ": no frames to compare");
   }
   if (writer420 && !output420.Commit(&error)) {
-    Fail(error);
-    return kExitFailed;
+    return Fail(kCommand, error);
   }
 
   const std::vector<SettingScore> scores = comparison.Scores(format.bitDepth);
@@ -406,20 +298,18 @@ int RunCompare(int argc, char** argv) {
       options.json ? FormatJson(summary, scores) : FormatTable(summary, scores);
   std::fputs(report.c_str(), stdout);
   if (std::fflush(stdout) != 0) {
-    Fail(WriteErrorMessage(errno));
-    return kExitFailed;
+    return Fail(kCommand, WriteErrorMessage(errno));
   }
   progress.Finish(summary.frames);
 
   if (!options.png.empty()) {
     if (!pictureFrameSeen) {
-      Fail("no picture: frame " + std::to_string(options.frame) + " is beyond the last (" +
-           std::to_string(summary.frames) + " frames)");
-      return kExitFailed;
+      return Fail(kCommand, "no picture: frame " + std::to_string(options.frame) +
+                                " is beyond the last (" + std::to_string(summary.frames) +
+                                " frames)");
     }
     if (!WritePicture(options, summary, &comparison, scores, pictureSource, picture420, &error)) {
-      Fail(error);
-      return kExitFailed;
+      return Fail(kCommand, error);
     }
   }
   return kExitOk;

@@ -1,94 +1,150 @@
 #include "cli/filter/filter_command.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
-#include <string_view>
 #include <vector>
 
-#include "cli/stream/host_buffer.h"
-#include "cli/stream/output_file.h"
-#include "cli/common/plugin_path.h"
+#include "cli/common/messages.h"
+#include "cli/common/options.h"
+#include "cli/common/plugin.h"
 #include "cli/common/progress.h"
+#include "cli/common/scan.h"
+#include "cli/stream/host_buffer.h"
+#include "cli/stream/input_file.h"
+#include "cli/stream/output_file.h"
+#include "cli/stream/pipe.h"
 #include "cli/stream/y4m.h"
 #include "host/plugin_host.h"
 
 namespace quorvel::cli {
-
 namespace {
 
-constexpr size_t kInputBufferBytes = size_t{1} << 20;
+constexpr std::string_view kCommand = "quorvel";
 
-// The value of an option given as "-v 3", "-v3", "--vertical 3" or "--vertical=3".
-// Returns false when `arg` is not this option.
-bool OptionValue(int argc, char** argv, int* i, std::string_view shortName,
-                 std::string_view longName, std::string* value, bool* missing) {
-  const std::string_view arg = argv[*i];
-  std::string_view rest;
-  if (!shortName.empty() && arg.substr(0, shortName.size()) == shortName) {
-    rest = arg.substr(shortName.size());
-  } else if (arg.substr(0, longName.size()) == longName &&
-             (arg.size() == longName.size() || arg[longName.size()] == '=')) {
-    rest = arg.substr(longName.size());
-    if (!rest.empty()) rest.remove_prefix(1);  // '='
-    if (rest.empty() && arg.size() > longName.size()) {
-      *missing = true;
-      return true;
-    }
-  } else {
+// The input stream as the filter takes it: 4:2:0, progressive or interlaced.
+struct FilterInput {
+  std::string name;  // for messages: the path, or "standard input"
+  Y4mFormat format;
+  bool interlaced = false;
+};
+
+// Reads the header; false with a message naming the input.
+bool ReadFilterInput(Y4mReader* reader, char scan, FilterInput* input, std::string* error) {
+  if (!reader->ReadHeader(&input->format, error)) {
+    *error = input->name + ": " + *error;
     return false;
   }
-  if (!rest.empty()) {
-    *value = rest;
-  } else if (*i + 1 < argc) {
-    *value = argv[++*i];
-  } else {
-    *missing = true;
+  if (input->format.chroma444) {
+    *error = input->name + ": the stream is 4:4:4 (C" + input->format.colorTag +
+             "); the filter takes 4:2:0: C420jpeg, C420mpeg2, C420paldv, C420 or none (8-bit), "
+             "C420p9 .. C420p16";
+    return false;
+  }
+  if (!ChooseInterlaced(scan, input->format.interlace, &input->interlaced, error)) {
+    *error = input->name + ": " + *error;
+    return false;
   }
   return true;
 }
 
-// The scan the filter uses: the option, else the stream's I tag.
-bool ChooseInterlaced(char scan, char interlace, bool* interlaced, std::string* error) {
-  if (scan != 0) {
-    *interlaced = scan == 'i';
-    return true;
-  }
-  switch (interlace) {
-    case 'p':
-    case '?':
-      *interlaced = false;
-      return true;
-    case 't':
-    case 'b':
-      *interlaced = true;
-      return true;
-    default:
-      *error =
-          "the stream says its frames are mixed progressive and interlaced (Im); "
-          "choose --progressive or --interlaced";
-      return false;
-  }
+// The output stream: 4:4:4 at the input's depth, the rest of its header kept.
+Y4mFormat OutputFormat(const Y4mFormat& input) {
+  Y4mFormat f = input;
+  f.chroma444 = true;
+  f.colorTag.clear();
+  return f;
 }
 
-std::string Describe(const Y4mFormat& f, bool interlaced, const FilterOptions& o) {
+// The host buffer and one output frame as stored, allocated once per run.
+struct FrameBuffers {
+  std::vector<YccPixel> host;
+  std::vector<uint16_t> out;  // uint16_t keeps 16-bit samples aligned
+  size_t outBytes = 0;
+
+  bool Allocate(const Y4mFormat& outFormat, std::string* error) {
+    const int32_t w = outFormat.width, h = outFormat.height;
+    outBytes = static_cast<size_t>(FrameBytes(outFormat));
+    try {
+      host.resize(static_cast<size_t>(w) * h);
+      out.resize((outBytes + 1) / 2);
+    } catch (const std::bad_alloc&) {
+      *error = "out of memory for a " + std::to_string(w) + "x" + std::to_string(h) + " frame";
+      return false;
+    }
+    return true;
+  }
+};
+
+host::Controls FilterControls(const FilterOptions& o, bool interlaced) {
+  host::Controls controls;
+  controls.vertical = o.vertical;
+  controls.horizontal = o.horizontal ? 1 : 0;
+  controls.progressive = interlaced ? 0 : 1;
+  return controls;
+}
+
+std::string Describe(const FilterInput& in, const FilterOptions& o) {
+  const Y4mFormat& f = in.format;
   return std::to_string(f.width) + "x" + std::to_string(f.height) + " 4:2:0 " +
-         std::to_string(f.bitDepth) + "-bit " + (interlaced ? "interlaced" : "progressive") +
+         std::to_string(f.bitDepth) + "-bit " + (in.interlaced ? "interlaced" : "progressive") +
          ", vertical " + std::to_string(o.vertical) + ", horizontal " +
          (o.horizontal ? "on" : "off");
 }
 
-void Fail(const std::string& message) { std::fprintf(stderr, "quorvel: %s\n", message.c_str()); }
+// One run over a stream whose header has been read and whose output is open.
+class FilterRun {
+ public:
+  FilterRun(const FilterOptions& options, const FilterInput& input, Y4mReader* reader,
+            host::PluginHost* plugin)
+      : options_(options), input_(input), reader_(reader), plugin_(plugin) {}
 
-// Closes a stream that the command opened itself.
-struct InputCloser {
-  void operator()(std::FILE* f) const {
-    if (f != stdin) std::fclose(f);
+  // Every frame through the plug-in to the output; the exit status.
+  int Run(OutputFile* output, FrameBuffers* buffers) {
+    Y4mWriter writer(output->Stream());
+    Progress progress(std::string(kCommand), options_.quiet);
+    if (!writer.WriteHeader(OutputFormat(input_.format)))
+      return Fail(kCommand, WriteErrorMessage(errno));
+    int64_t frames = 0;
+    std::string error;
+    Y4mReader::Result r;
+    while ((r = reader_->ReadRawFrame(&error)) == Y4mReader::Result::kFrame) {
+      Filter(buffers);
+      if (!writer.WriteRawFrame(buffers->out.data(), buffers->outBytes)) {
+        const int err = errno;
+        progress.Clear();
+        return Fail(kCommand,
+                    WriteErrorMessage(err) + " after " + std::to_string(frames) + " frames");
+      }
+      progress.Update(++frames);
+    }
+    // A bad frame ends the stream: the complete frames before it make a
+    // well-formed output, which is kept.
+    std::string commitError;
+    const bool committed = output->Commit(&commitError);
+    if (!committed || r == Y4mReader::Result::kError) progress.Clear();
+    if (!committed) return Fail(kCommand, commitError);
+    if (r == Y4mReader::Result::kError)
+      return Fail(kCommand, input_.name + ": " + error + " (the " + std::to_string(frames) +
+                                " complete frames before it were written)");
+    progress.Finish(frames, ", " + Describe(input_, options_));
+    return kExitOk;
   }
+
+ private:
+  // The frame just read, spread into the host buffer, filtered and gathered.
+  void Filter(FrameBuffers* b) {
+    const int32_t w = input_.format.width, h = input_.format.height;
+    const int bits = input_.format.bitDepth;
+    SpreadStoredToHost(reader_->Raw(), w, h, bits, input_.interlaced, b->host.data(), w);
+    plugin_->Process(FilterControls(options_, input_.interlaced), b->host.data(), w, h, w);
+    GatherHostToStored(b->host.data(), w, w, h, bits, b->out.data());
+  }
+
+  const FilterOptions& options_;
+  const FilterInput& input_;
+  Y4mReader* reader_;
+  host::PluginHost* plugin_;
 };
 
 }  // namespace
@@ -109,54 +165,24 @@ const char* FilterUsage() {
 
 bool ParseFilterOptions(int argc, char** argv, FilterOptions* options, bool* help,
                         std::string* error) {
-  *help = false;
-  std::vector<std::string> positional;
-  bool endOfOptions = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (endOfOptions || arg == "-" || arg.empty() || arg[0] != '-') {
-      positional.emplace_back(arg);
-      continue;
-    }
-    std::string value;
-    bool missing = false;
-    if (arg == "--") {
-      endOfOptions = true;
-    } else if (arg == "-h" || arg == "--help") {
-      *help = true;
-      return true;
-    } else if (arg == "-q" || arg == "--quiet") {
-      options->quiet = true;
-    } else if (arg == "-H" || arg == "--horizontal") {
-      options->horizontal = true;
-    } else if (arg == "--progressive" || arg == "--interlaced") {
-      const char scan = arg == "--progressive" ? 'p' : 'i';
-      if (options->scan != 0 && options->scan != scan) {
-        *error = "--progressive and --interlaced exclude each other";
-        return false;
-      }
-      options->scan = scan;
-    } else if (OptionValue(argc, argv, &i, "-v", "--vertical", &value, &missing)) {
-      if (missing) {
-        *error = "--vertical needs a value 0..3";
-        return false;
-      }
-      if (value.size() != 1 || value[0] < '0' || value[0] > '3') {
-        *error = "--vertical takes 0, 1, 2 or 3, not \"" + value + "\"";
-        return false;
-      }
-      options->vertical = value[0] - '0';
-    } else if (OptionValue(argc, argv, &i, "", "--plugin", &value, &missing)) {
-      if (missing || value.empty()) {
-        *error = "--plugin needs a path";
-        return false;
-      }
-      options->plugin = value;
-    } else {
-      *error = "unknown option " + std::string(arg);
+  auto vertical = [options](const std::string& value, std::string* error) {
+    if (value.size() != 1 || value[0] < '0' || value[0] > '3') {
+      *error = "--vertical takes 0, 1, 2 or 3, not \"" + value + "\"";
       return false;
     }
-  }
+    options->vertical = value[0] - '0';
+    return true;
+  };
+  std::vector<Option> table = {
+      SwitchOption("-q", "--quiet", &options->quiet),
+      SwitchOption("-H", "--horizontal", &options->horizontal),
+      ValueOption("-v", "--vertical", vertical, "--vertical needs a value 0..3"),
+      TextOption("--plugin", &options->plugin, "--plugin needs a path"),
+  };
+  for (Option& o : ScanOptions(&options->scan)) table.push_back(std::move(o));
+  std::vector<std::string> positional;
+  if (!ParseOptions(argc, argv, table, UnknownOptionPlain, &positional, help, error)) return false;
+  if (*help) return true;
   if (positional.size() != 2) {
     *error = positional.size() < 2 ? "needs an INPUT and an OUTPUT (- for standard input/output)"
                                    : "too many arguments: \"" + positional[2] + "\"";
@@ -171,137 +197,27 @@ int RunFilter(int argc, char** argv) {
   FilterOptions options;
   bool help = false;
   std::string error;
-  if (!ParseFilterOptions(argc, argv, &options, &help, &error)) {
-    Fail(error);
-    std::fputs("Try 'quorvel --help'.\n", stderr);
-    return kExitUsage;
-  }
+  if (!ParseFilterOptions(argc, argv, &options, &help, &error)) return FailUsage(kCommand, error);
   if (help) {
     std::fputs(FilterUsage(), stdout);
     return kExitOk;
   }
   IgnoreBrokenPipe();
-
-  // The input.
-  std::unique_ptr<std::FILE, InputCloser> in;
-  const std::string inputName = options.input == "-" ? "standard input" : options.input;
-  if (options.input == "-") {
-    if (isatty(STDIN_FILENO) == 1) {
-      Fail("standard input is a terminal; pipe a YUV4MPEG2 stream in or name a file");
-      return kExitFailed;
-    }
-    in.reset(stdin);
-  } else {
-    struct stat st;
-    if (stat(options.input.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      Fail(inputName + " is a directory");
-      return kExitFailed;
-    }
-    in.reset(std::fopen(options.input.c_str(), "rb"));
-    if (!in) {
-      Fail("cannot open " + inputName + ": " + std::strerror(errno));
-      return kExitFailed;
-    }
-  }
-  std::setvbuf(in.get(), nullptr, _IOFBF, kInputBufferBytes);
-  WidenPipe(fileno(in.get()));
-
-  // The plug-in.
-  const std::string pluginPath = options.plugin.empty() ? DefaultPluginPath() : options.plugin;
-  std::unique_ptr<host::PluginHost> plugin = host::PluginHost::Open(pluginPath, &error);
-  if (!plugin) {
-    Fail("cannot load the plug-in: " + error);
-    return kExitFailed;
-  }
-
-  // The stream's header and what it means for the filter.
+  const InputFile in = OpenInput(options.input, &error);
+  if (!in) return Fail(kCommand, error);
+  const std::unique_ptr<host::PluginHost> plugin = LoadPlugin(options.plugin, &error);
+  if (!plugin) return Fail(kCommand, error);
   Y4mReader reader(in.get());
-  Y4mFormat format;
-  if (!reader.ReadHeader(&format, &error)) {
-    Fail(inputName + ": " + error);
-    return kExitFailed;
-  }
-  if (format.chroma444) {
-    Fail(inputName + ": the stream is 4:4:4 (C" + format.colorTag +
-         "); the filter takes 4:2:0: C420jpeg, C420mpeg2, C420paldv, C420 or none (8-bit), "
-         "C420p9 .. C420p16");
-    return kExitFailed;
-  }
-  bool interlaced = false;
-  if (!ChooseInterlaced(options.scan, format.interlace, &interlaced, &error)) {
-    Fail(inputName + ": " + error);
-    return kExitFailed;
-  }
-  host::Controls controls;
-  controls.vertical = options.vertical;
-  controls.horizontal = options.horizontal ? 1 : 0;
-  controls.progressive = interlaced ? 0 : 1;
-
-  const int32_t w = format.width, h = format.height;
-  Y4mFormat outFormat = format;
-  outFormat.chroma444 = true;
-  outFormat.colorTag.clear();
-  const size_t outBytes = static_cast<size_t>(FrameBytes(outFormat));
-  std::vector<YccPixel> buffer;
-  std::vector<uint16_t> out;  // the output frame as stored; uint16_t keeps 16-bit samples aligned
-  try {
-    buffer.resize(static_cast<size_t>(w) * h);
-    out.resize((outBytes + 1) / 2);
-  } catch (const std::bad_alloc&) {
-    Fail("out of memory for a " + std::to_string(w) + "x" + std::to_string(h) + " frame");
-    return kExitFailed;
-  }
-
+  FilterInput input;
+  input.name = InputName(options.input);
+  FrameBuffers buffers;
+  if (!ReadFilterInput(&reader, options.scan, &input, &error) ||
+      !buffers.Allocate(OutputFormat(input.format), &error))
+    return Fail(kCommand, error);
   // The output, opened only once the input is known to be usable.
   OutputFile output;
-  if (!output.Open(options.output, &error)) {
-    Fail(error);
-    return kExitFailed;
-  }
-  Y4mWriter writer(output.Stream());
-  Progress progress("quorvel", options.quiet);
-  if (!writer.WriteHeader(outFormat)) {
-    Fail(WriteErrorMessage(errno));
-    return kExitFailed;
-  }
-
-  int64_t frames = 0;
-  bool inputFailed = false;
-  for (;;) {
-    const Y4mReader::Result r = reader.ReadRawFrame(&error);
-    if (r == Y4mReader::Result::kEnd) break;
-    if (r == Y4mReader::Result::kError) {
-      inputFailed = true;
-      break;
-    }
-    SpreadStoredToHost(reader.Raw(), w, h, format.bitDepth, interlaced, buffer.data(), w);
-    plugin->Process(controls, buffer.data(), w, h, w);
-    GatherHostToStored(buffer.data(), w, w, h, format.bitDepth, out.data());
-    if (!writer.WriteRawFrame(out.data(), outBytes)) {
-      const int err = errno;
-      progress.Clear();
-      Fail(WriteErrorMessage(err) + " after " + std::to_string(frames) + " frames");
-      return kExitFailed;
-    }
-    progress.Update(++frames);
-  }
-
-  // A bad frame ends the stream: the complete frames before it make a
-  // well-formed output, which is kept.
-  std::string commitError;
-  if (!output.Commit(&commitError)) {
-    progress.Clear();
-    Fail(commitError);
-    return kExitFailed;
-  }
-  if (inputFailed) {
-    progress.Clear();
-    Fail(inputName + ": " + error + " (the " + std::to_string(frames) +
-         " complete frames before it were written)");
-    return kExitFailed;
-  }
-  progress.Finish(frames, ", " + Describe(format, interlaced, options));
-  return kExitOk;
+  if (!output.Open(options.output, &error)) return Fail(kCommand, error);
+  return FilterRun(options, input, &reader, plugin.get()).Run(&output, &buffers);
 }
 
 }  // namespace quorvel::cli

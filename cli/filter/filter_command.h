@@ -5,12 +5,9 @@
 #include <cstdint>
 #include <string>
 
-namespace quorvel::cli {
+#include "cli/common/exit_codes.h"
 
-// Exit statuses of the commands.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;  // bad input, unloadable plug-in, write error
-inline constexpr int kExitUsage = 2;   // bad command line
+namespace quorvel::cli {
 
 struct FilterOptions {
   int32_t vertical = 0;     // slider 0, 0 .. 3
@@ -28,7 +25,7 @@ bool ParseFilterOptions(int argc, char** argv, FilterOptions* options, bool* hel
 
 const char* FilterUsage();
 
-// The whole command; returns the exit status.
+// The whole command; returns the exit status (exit_codes.h).
 int RunFilter(int argc, char** argv);
 
 }  // namespace quorvel::cli

@@ -1,6 +1,5 @@
 #include "cli/stream/output_file.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +8,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+
+#include "cli/stream/pipe.h"
 
 namespace quorvel::cli {
 
@@ -44,16 +45,6 @@ void UnwatchTemp() { gTempActive = 0; }
 std::string WriteErrorMessage(int err) {
   if (err == EPIPE) return "the output was closed before the end (broken pipe)";
   return std::string("cannot write the output: ") + std::strerror(err);
-}
-
-void IgnoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
-
-void WidenPipe(int fd) {
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
-  for (int size = 1 << 20; size > 65536; size /= 2) {
-    if (fcntl(fd, F_SETPIPE_SZ, size) >= 0) return;
-  }
 }
 
 OutputFile::~OutputFile() { Discard(); }

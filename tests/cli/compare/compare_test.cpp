@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/filter/filter_command.h"
+#include "cli/common/exit_codes.h"
 #include "cli/compare/setting_scores.h"
 #include "cli/compare/subsample.h"
 #include "cli/clip/synthetic_clip.h"

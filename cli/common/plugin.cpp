@@ -1,4 +1,4 @@
-#include "cli/common/plugin_path.h"
+#include "cli/common/plugin.h"
 
 #include <unistd.h>
 
@@ -15,6 +15,14 @@ std::string DefaultPluginPath() {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return kName;
   return path.substr(0, slash + 1) + kName;
+}
+
+std::unique_ptr<host::PluginHost> LoadPlugin(const std::string& path, std::string* error) {
+  std::string why;
+  std::unique_ptr<host::PluginHost> plugin =
+      host::PluginHost::Open(path.empty() ? DefaultPluginPath() : path, &why);
+  if (!plugin) *error = "cannot load the plug-in: " + why;
+  return plugin;
 }
 
 }  // namespace quorvel::cli

@@ -1,0 +1,104 @@
+#include "cli/common/options.h"
+
+#include <optional>
+
+namespace quorvel::cli {
+namespace {
+
+// The option `arg` names, and the value written into the same word, if any
+// ("-v3", "--vertical=3"; "--vertical=" gives an empty one).
+const Option* FindOption(const std::vector<Option>& options, std::string_view arg,
+                         std::optional<std::string>* attached) {
+  for (const Option& o : options)
+    if (arg == o.longName || (!o.shortName.empty() && arg == o.shortName)) return &o;
+  for (const Option& o : options) {
+    if (!o.takesValue) continue;
+    if (arg.size() > o.longName.size() && arg.substr(0, o.longName.size()) == o.longName &&
+        arg[o.longName.size()] == '=') {
+      *attached = std::string(arg.substr(o.longName.size() + 1));
+      return &o;
+    }
+    if (!o.shortName.empty() && arg.substr(0, o.shortName.size()) == o.shortName) {
+      *attached = std::string(arg.substr(o.shortName.size()));
+      return &o;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Option SwitchOption(std::string_view shortName, std::string_view longName, TakeOption take) {
+  return {shortName, longName, false, std::move(take), ""};
+}
+
+Option SwitchOption(std::string_view shortName, std::string_view longName, bool* on) {
+  return SwitchOption(shortName, longName, [on](const std::string&, std::string*) {
+    *on = true;
+    return true;
+  });
+}
+
+Option ValueOption(std::string_view shortName, std::string_view longName, TakeOption take,
+                   std::string missing) {
+  if (missing.empty()) missing = std::string(longName) + " needs a value";
+  return {shortName, longName, true, std::move(take), std::move(missing)};
+}
+
+Option TextOption(std::string_view longName, std::string* value, std::string missing) {
+  Option o = ValueOption({}, longName, nullptr, std::move(missing));
+  o.take = [value, message = o.missing](const std::string& v, std::string* error) {
+    if (v.empty()) *error = message;
+    *value = v;
+    return !v.empty();
+  };
+  return o;
+}
+
+std::string UnknownOptionPlain(std::string_view arg) {
+  return "unknown option " + std::string(arg);
+}
+
+std::string UnknownOptionQuoted(std::string_view arg) {
+  return "unknown option \"" + std::string(arg) + "\"";
+}
+
+bool ParseOptions(int argc, char** argv, const std::vector<Option>& options,
+                  UnknownOptionMessage unknown, std::vector<std::string>* positional, bool* help,
+                  std::string* error) {
+  *help = false;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+      positional->emplace_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg == "-h" || arg == "--help") {
+      *help = true;
+      return true;
+    }
+    std::optional<std::string> attached;
+    const Option* option = FindOption(options, arg, &attached);
+    if (option == nullptr) {
+      *error = unknown(arg);
+      return false;
+    }
+    std::string value;
+    if (option->takesValue) {
+      if (attached ? attached->empty() : i + 1 >= argc) {
+        *error = option->missing;
+        return false;
+      }
+      value = attached ? *attached : argv[++i];
+    }
+    if (!option->take(value, error)) return false;
+  }
+  return true;
+}
+
+}  // namespace quorvel::cli

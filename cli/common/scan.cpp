@@ -1,0 +1,35 @@
+#include "cli/common/scan.h"
+
+namespace quorvel::cli {
+
+std::vector<Option> ScanOptions(char* scan) {
+  auto choose = [scan](char chosen) {
+    return [scan, chosen](const std::string&, std::string* error) {
+      if (*scan != 0 && *scan != chosen) {
+        *error = "--progressive and --interlaced exclude each other";
+        return false;
+      }
+      *scan = chosen;
+      return true;
+    };
+  };
+  return {SwitchOption({}, "--progressive", choose('p')),
+          SwitchOption({}, "--interlaced", choose('i'))};
+}
+
+bool ChooseInterlaced(char scan, char interlace, bool* interlaced, std::string* error) {
+  if (scan != 0) {
+    *interlaced = scan == 'i';
+    return true;
+  }
+  if (interlace == 'm') {
+    *error =
+        "the stream says its frames are mixed progressive and interlaced (Im); "
+        "choose --progressive or --interlaced";
+    return false;
+  }
+  *interlaced = interlace == 't' || interlace == 'b';
+  return true;
+}
+
+}  // namespace quorvel::cli
