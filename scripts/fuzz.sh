@@ -11,7 +11,7 @@ out=build/fuzz
 mkdir -p "$out/corpus"
 
 flags=()
-sources=(fuzz/y4m_reader_fuzzer.cpp cli/stream/y4m.cpp cli/stream/host_buffer.cpp)
+sources=(fuzz/y4m_reader_fuzzer.cpp cli/stream/y4m.cpp cli/stream/host_buffer.cpp cli/stream/host_rows.cpp)
 case "$(uname -m)" in
   x86_64) flags=(-DQUORVEL_X86_KERNELS=1 -mssse3); sources+=(cli/stream/x86/host_rows_ssse3.cpp) ;;
 esac

@@ -11,6 +11,9 @@
 
 namespace quorvel::cli {
 
+// What a sample of `bits` bits loses on the way into the host buffer.
+inline int SampleBias(int bits) { return 1 << (bits - 1); }
+
 // 8-bit samples, bias 128.
 using SpreadRow8Fn = void(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int32_t w,
                           YccPixel* dst);

@@ -117,6 +117,111 @@ bool ParseSize(char tag, std::string_view value, const char* name, int32_t* out,
 
 int BytesPerSample(int bitDepth) { return bitDepth > 8 ? 2 : 1; }
 
+// The stream's first bytes, "YUV4MPEG2 ": looked at before a whole line is
+// read, so that a large file of something else is refused at once.
+bool ReadMagic(std::FILE* in, std::string* error) {
+  char head[kMagic.size() + 1];
+  const size_t got = std::fread(head, 1, sizeof(head), in);
+  if (got < sizeof(head)) {
+    if (ferror(in)) {
+      *error = ReadErrorMessage(in);
+    } else if (got == 0) {
+      *error = "the input is empty, not a YUV4MPEG2 stream";
+    } else {
+      *error = "not a YUV4MPEG2 stream: the input is only " + std::to_string(got) + " bytes (\"" +
+               Printable(std::string_view(head, got)) + "\")";
+    }
+    return false;
+  }
+  const std::string_view start(head, sizeof(head));
+  if (start.substr(0, kMagic.size()) != kMagic) {
+    *error = "not a YUV4MPEG2 stream: it starts with \"" + Printable(start) +
+             "\" instead of \"YUV4MPEG2\"";
+    return false;
+  }
+  if (head[kMagic.size()] != ' ') {
+    *error = head[kMagic.size()] == '\n'
+                 ? "the header has no tags (W and H are needed)"
+                 : "the header does not continue with a blank after \"YUV4MPEG2\"";
+    return false;
+  }
+  return true;
+}
+
+bool ParseRatio(char tag, std::string_view value, const char* name, std::string* out,
+                std::string* error) {
+  if (!IsRatio(value)) {
+    *error = std::string(name) + " \"" + Printable(value) + "\" (tag " + tag +
+             ") is not of the form N:D";
+    return false;
+  }
+  *out = value;
+  return true;
+}
+
+// One tag of the header into *f; tags the reader does not know say nothing
+// about the samples' layout and are skipped.
+bool ParseHeaderTag(char tag, std::string_view value, Y4mFormat* f, std::string* error) {
+  switch (tag) {
+    case 'W':
+      return ParseSize('W', value, "width", &f->width, error);
+    case 'H':
+      return ParseSize('H', value, "height", &f->height, error);
+    case 'F':
+      return ParseRatio('F', value, "frame rate", &f->frameRate, error);
+    case 'A':
+      return ParseRatio('A', value, "pixel aspect", &f->aspect, error);
+    case 'I':
+      if (value.size() != 1 || std::string_view("ptb?m").find(value[0]) == std::string_view::npos) {
+        *error = "interlacing \"I" + Printable(value) + "\" is not one of Ip, It, Ib, I?, Im";
+        return false;
+      }
+      f->interlace = value[0];
+      return true;
+    case 'C':
+      if (!ParseColorTag(value, &f->chroma444, &f->bitDepth)) {
+        *error = "colour format \"C" + Printable(value) +
+                 "\" is not supported; supported: " + SupportedColorTags();
+        return false;
+      }
+      f->colorTag = value;
+      return true;
+    case 'X':
+      f->extras.emplace_back(value);
+      return true;
+    default:
+      return true;
+  }
+}
+
+// "FRAME", alone or followed by parameters (which say nothing the reader uses).
+bool CheckFrameLine(const std::string& line, const std::string& frameName, std::string* error) {
+  if (line.compare(0, 5, "FRAME") == 0 && (line.size() == 5 || line[5] == ' ')) return true;
+  *error = frameName + " does not start with FRAME (found \"" + Printable(line) + "\")";
+  return false;
+}
+
+// The header line after the magic: tags separated by blanks; W and H needed.
+bool ParseHeaderTags(const std::string& line, Y4mFormat* f, std::string* error) {
+  bool haveW = false, haveH = false;
+  size_t pos = 0;
+  while (pos <= line.size()) {
+    size_t end = line.find(' ', pos);
+    if (end == std::string::npos) end = line.size();
+    const std::string_view token(line.data() + pos, end - pos);
+    pos = end + 1;
+    if (token.empty()) continue;
+    if (!ParseHeaderTag(token[0], token.substr(1), f, error)) return false;
+    haveW = haveW || token[0] == 'W';
+    haveH = haveH || token[0] == 'H';
+  }
+  if (!haveW || !haveH) {
+    *error = !haveW ? "the header has no width (tag W)" : "the header has no height (tag H)";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void ResizePlanes(const Y4mFormat& f, Planes* p) {
@@ -184,34 +289,8 @@ Y4mReader::Line Y4mReader::ReadLine(std::string* line, const char* what, std::st
 
 bool Y4mReader::ReadHeader(Y4mFormat* format, std::string* error) {
   failed_ = true;  // until the header is complete
-  // Look at the magic before reading a whole line, so that a large file of
-  // something else is refused at once.
-  char head[kMagic.size() + 1];
-  const size_t got = std::fread(head, 1, sizeof(head), in_);
-  if (got < sizeof(head)) {
-    if (ferror(in_)) {
-      *error = ReadErrorMessage(in_);
-    } else if (got == 0) {
-      *error = "the input is empty, not a YUV4MPEG2 stream";
-    } else {
-      *error = "not a YUV4MPEG2 stream: the input is only " + std::to_string(got) + " bytes (\"" +
-               Printable(std::string_view(head, got)) + "\")";
-    }
-    return false;
-  }
-  const std::string_view start(head, sizeof(head));
-  if (start.substr(0, kMagic.size()) != kMagic) {
-    *error = "not a YUV4MPEG2 stream: it starts with \"" + Printable(start) +
-             "\" instead of \"YUV4MPEG2\"";
-    return false;
-  }
-  if (head[kMagic.size()] != ' ') {
-    *error = head[kMagic.size()] == '\n'
-                 ? "the header has no tags (W and H are needed)"
-                 : "the header does not continue with a blank after \"YUV4MPEG2\"";
-    return false;
-  }
   std::string line;
+  if (!ReadMagic(in_, error)) return false;
   switch (ReadLine(&line, "the header", error)) {
     case Line::kEnd:
       *error = "the stream ends inside the header";
@@ -221,69 +300,8 @@ bool Y4mReader::ReadHeader(Y4mFormat* format, std::string* error) {
     case Line::kOk:
       break;
   }
-
   Y4mFormat f;
-  bool haveW = false, haveH = false;
-  size_t pos = 0;
-  while (pos <= line.size()) {
-    size_t end = line.find(' ', pos);
-    if (end == std::string::npos) end = line.size();
-    const std::string_view token(line.data() + pos, end - pos);
-    pos = end + 1;
-    if (token.empty()) continue;
-    const char tag = token[0];
-    const std::string_view value = token.substr(1);
-    switch (tag) {
-      case 'W':
-        if (!ParseSize('W', value, "width", &f.width, error)) return false;
-        haveW = true;
-        break;
-      case 'H':
-        if (!ParseSize('H', value, "height", &f.height, error)) return false;
-        haveH = true;
-        break;
-      case 'F':
-        if (!IsRatio(value)) {
-          *error = "frame rate \"" + Printable(value) + "\" (tag F) is not of the form N:D";
-          return false;
-        }
-        f.frameRate = value;
-        break;
-      case 'A':
-        if (!IsRatio(value)) {
-          *error = "pixel aspect \"" + Printable(value) + "\" (tag A) is not of the form N:D";
-          return false;
-        }
-        f.aspect = value;
-        break;
-      case 'I':
-        if (value.size() != 1 ||
-            std::string_view("ptb?m").find(value[0]) == std::string_view::npos) {
-          *error = "interlacing \"I" + Printable(value) + "\" is not one of Ip, It, Ib, I?, Im";
-          return false;
-        }
-        f.interlace = value[0];
-        break;
-      case 'C':
-        if (!ParseColorTag(value, &f.chroma444, &f.bitDepth)) {
-          *error = "colour format \"C" + Printable(value) +
-                   "\" is not supported; supported: " + SupportedColorTags();
-          return false;
-        }
-        f.colorTag = value;
-        break;
-      case 'X':
-        f.extras.emplace_back(value);
-        break;
-      default:
-        // Tags this reader does not know say nothing about the samples' layout.
-        break;
-    }
-  }
-  if (!haveW || !haveH) {
-    *error = !haveW ? "the header has no width (tag W)" : "the header has no height (tag H)";
-    return false;
-  }
+  if (!ParseHeaderTags(line, &f, error)) return false;
   if (int64_t{f.width} * f.height > maxFramePixels_) {
     *error = "frame size " + std::to_string(f.width) + "x" + std::to_string(f.height) +
              " is too large (at most " + std::to_string(maxFramePixels_) + " pixels)";
@@ -303,8 +321,7 @@ Y4mReader::Result Y4mReader::ReadRawFrame(std::string* error) {
         headerRead_ ? "the stream cannot be read past an error" : "the header has not been read";
     return Result::kError;
   }
-  const int64_t number = frames_ + 1;  // counted from 1 in messages
-  const std::string frameName = "frame " + std::to_string(number);
+  const std::string frameName = "frame " + std::to_string(frames_ + 1);  // from 1 in messages
   std::string line;
   switch (ReadLine(&line, (frameName + "'s FRAME line").c_str(), error)) {
     case Line::kEnd:
@@ -315,29 +332,7 @@ Y4mReader::Result Y4mReader::ReadRawFrame(std::string* error) {
     case Line::kOk:
       break;
   }
-  if (line.compare(0, 5, "FRAME") != 0 || (line.size() > 5 && line[5] != ' ')) {
-    *error = frameName + " does not start with FRAME (found \"" + Printable(line) + "\")";
-    failed_ = true;
-    return Result::kError;
-  }
-  try {
-    if (raw_.size() * 2 < static_cast<size_t>(frameBytes_)) raw_.resize((frameBytes_ + 1) / 2);
-  } catch (const std::bad_alloc&) {
-    *error = "out of memory for a frame of " + std::to_string(frameBytes_) + " bytes";
-    failed_ = true;
-    return Result::kError;
-  }
-  const size_t got = std::fread(raw_.data(), 1, frameBytes_, in_);
-  if (got < static_cast<size_t>(frameBytes_)) {
-    *error = ferror(in_)
-                 ? frameName + ": " + ReadErrorMessage(in_)
-                 : frameName + " is truncated: the stream ends after " + std::to_string(got) +
-                       " of its " + std::to_string(frameBytes_) + " bytes";
-    failed_ = true;
-    return Result::kError;
-  }
-  if (!CheckSampleRange(error)) {
-    *error = frameName + ": " + *error;
+  if (!CheckFrameLine(line, frameName, error) || !ReadSamples(frameName, error)) {
     failed_ = true;
     return Result::kError;
   }
@@ -345,7 +340,28 @@ Y4mReader::Result Y4mReader::ReadRawFrame(std::string* error) {
   return Result::kFrame;
 }
 
-// Samples above 8 bits take 16 bits each; bits above the depth must be clear.
+bool Y4mReader::ReadSamples(const std::string& frameName, std::string* error) {
+  try {
+    if (raw_.size() * 2 < static_cast<size_t>(frameBytes_)) raw_.resize((frameBytes_ + 1) / 2);
+  } catch (const std::bad_alloc&) {
+    *error = "out of memory for a frame of " + std::to_string(frameBytes_) + " bytes";
+    return false;
+  }
+  const size_t got = std::fread(raw_.data(), 1, frameBytes_, in_);
+  if (got < static_cast<size_t>(frameBytes_)) {
+    *error = ferror(in_)
+                 ? frameName + ": " + ReadErrorMessage(in_)
+                 : frameName + " is truncated: the stream ends after " + std::to_string(got) +
+                       " of its " + std::to_string(frameBytes_) + " bytes";
+    return false;
+  }
+  if (!CheckSampleRange(error)) {
+    *error = frameName + ": " + *error;
+    return false;
+  }
+  return true;
+}
+
 bool Y4mReader::CheckSampleRange(std::string* error) const {
   const int bits = format_.bitDepth;
   if (bits == 8 || bits == 16) return true;

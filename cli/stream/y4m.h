@@ -67,6 +67,8 @@ class Y4mReader {
  private:
   enum class Line { kOk, kEnd, kError };
   Line ReadLine(std::string* line, const char* what, std::string* error);
+  // The samples of the frame whose FRAME line was just read, into raw_.
+  bool ReadSamples(const std::string& frameName, std::string* error);
   bool CheckSampleRange(std::string* error) const;
 
   std::FILE* in_;
