@@ -19,4 +19,6 @@ void* FindExport(void* library, const char* name) { return dlsym(library, name);
 
 void UnloadSharedLibrary(void* library) { dlclose(library); }
 
+void* CallableEntry(void*, void* fn, int) { return fn; }
+
 }  // namespace quorvel::host

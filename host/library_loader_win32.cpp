@@ -18,4 +18,6 @@ void* FindExport(void* library, const char* name) {
 
 void UnloadSharedLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
 
+void* CallableEntry(void*, void* fn, int) { return fn; }
+
 }  // namespace quorvel::host

@@ -9,14 +9,17 @@ namespace quorvel::host {
 std::unique_ptr<PluginHost> PluginHost::Open(const std::string& path, std::string* error) {
   void* lib = LoadSharedLibrary(path, error);
   if (lib == nullptr) return nullptr;
-  auto fn = reinterpret_cast<GetFilterTableFn>(FindExport(lib, "GetFilterTable"));
+  auto fn = reinterpret_cast<GetFilterTableFn>(
+      CallableEntry(lib, FindExport(lib, "GetFilterTable"), 0));
   FilterTable* table = fn != nullptr ? fn() : nullptr;
   if (table == nullptr || table->processFrame == nullptr) {
     if (error != nullptr) *error = path + ": no GetFilterTable export or no ProcessFrame in its table";
     UnloadSharedLibrary(lib);
     return nullptr;
   }
-  return std::unique_ptr<PluginHost>(new PluginHost(lib, fn, table));
+  auto process = reinterpret_cast<ProcessFrameFn>(
+      CallableEntry(lib, reinterpret_cast<void*>(table->processFrame), 2));
+  return std::unique_ptr<PluginHost>(new PluginHost(lib, fn, table, process));
 }
 
 PluginHost::~PluginHost() { UnloadSharedLibrary(library_); }
@@ -27,7 +30,7 @@ int32_t PluginHost::Process(const Controls& controls, FrameRecord& frame) const 
   FilterTable filter = *table_;
   filter.sliderValues = sliders;
   filter.checkValues = checks;
-  return table_->processFrame(&filter, &frame);
+  return process_(&filter, &frame);
 }
 
 int32_t PluginHost::Process(const Controls& controls, YccPixel* pixels, int32_t w, int32_t h,

@@ -28,8 +28,11 @@ class PluginHost {
 
   // The plug-in's own table, as GetFilterTable returned it.
   const FilterTable& Table() const { return *table_; }
+  // The export and the table's callback as this program calls them (through
+  // the loader's trampoline when it runs a Windows DLL itself).
   using GetFilterTableFn = FilterTable*(QUORVEL_CDECL*)();
   GetFilterTableFn Export() const { return export_; }
+  ProcessFrameFn ProcessFrame() const { return process_; }
 
   // Calls ProcessFrame on the frame with the given controls, passing a copy of
   // the table whose value-array fields point at the controls, as a host does.
@@ -38,11 +41,12 @@ class PluginHost {
                   int32_t pitch) const;
 
  private:
-  PluginHost(void* library, GetFilterTableFn fn, FilterTable* table)
-      : library_(library), export_(fn), table_(table) {}
+  PluginHost(void* library, GetFilterTableFn fn, FilterTable* table, ProcessFrameFn process)
+      : library_(library), export_(fn), table_(table), process_(process) {}
   void* library_;
   GetFilterTableFn export_;
   FilterTable* table_;
+  ProcessFrameFn process_;
 };
 
 // The path of the plug-in built beside this program: $QUORVEL_PLUGIN if set,

@@ -81,7 +81,7 @@ TEST(FilterTable, NeitherTheTableNorTheRecordsAreWritten) {
       const FilterTable filterBefore = filter;
       const FrameRecord recordBefore = record;
 
-      EXPECT_EQ(Plugin().Table().processFrame(&filter, &record), 1);
+      EXPECT_EQ(Plugin().ProcessFrame()(&filter, &record), 1);
       EXPECT_EQ(std::memcmp(&filter, &filterBefore, sizeof filter), 0);
       EXPECT_EQ(std::memcmp(&record, &recordBefore, sizeof record), 0);
       EXPECT_EQ(sliders[0], vertical);

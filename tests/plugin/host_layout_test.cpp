@@ -159,7 +159,11 @@ TEST(HostLayout, RandomFramesThroughByteRecordsMatchTheModel) {
           kFrameSlots.Set(record.data(), 5, uint32_t(pitch));
           const Bytes tableBefore = table, recordBefore = record;
 
-          const auto callback = reinterpret_cast<Callback>(kTableSlots.Get(table.data(), kProcessFrame));
+          // The slot's callback, called the way this program calls into the
+          // plug-in (through the PE32 loader's trampoline when it runs the DLL).
+          ASSERT_EQ(kTableSlots.Get(table.data(), kProcessFrame),
+                    reinterpret_cast<uintptr_t>(Plugin().Table().processFrame));
+          const auto callback = reinterpret_cast<Callback>(Plugin().ProcessFrame());
           ASSERT_EQ(callback(table.data(), record.data()), 1);
           ASSERT_EQ(table, tableBefore);
           ASSERT_EQ(record, recordBefore);
