@@ -15,17 +15,17 @@ namespace quorvel::host::pe32 {
 
 // What the trampoline reads and writes; offsets are used by the assembly.
 struct CallFrame {
-  const void* fn;        // 0
-  const uint32_t* args;  // 4
-  uint32_t words;        // 8
-  uint32_t offset;       // 12: stack pointer mod 16 at the call
-  CallFrame* outer;      // 16: the call this one is nested in (a callback)
-  uint32_t savedEsp;     // 20
-  uint32_t espAtCall;    // 24
-  uint32_t eax, edx;     // 28, 32
-  uint32_t espAfter;     // 36
+  const void* fn;               // 0
+  const uint32_t* args;         // 4
+  uint32_t words;               // 8
+  uint32_t offset;              // 12: stack pointer mod 16 at the call
+  CallFrame* outer;             // 16: the call this one is nested in (a callback)
+  uint32_t savedEsp;            // 20
+  uint32_t espAtCall;           // 24
+  uint32_t eax, edx;            // 28, 32
+  uint32_t espAfter;            // 36
   uint32_t ebx, esi, edi, ebp;  // 40..52
-  uint32_t eflags;       // 56
+  uint32_t eflags;              // 56
 };
 static_assert(offsetof(CallFrame, eflags) == 56);
 
@@ -148,8 +148,10 @@ CallReport CallForeign(const void* fn, Convention convention, const uint32_t* ar
   const struct {
     const char* name;
     uint32_t got, want;
-  } saved[] = {{"ebx", frame.ebx, kEbx}, {"esi", frame.esi, kEsi},
-               {"edi", frame.edi, kEdi}, {"ebp", frame.ebp, kEbp}};
+  } saved[] = {{"ebx", frame.ebx, kEbx},
+               {"esi", frame.esi, kEsi},
+               {"edi", frame.edi, kEdi},
+               {"ebp", frame.ebp, kEbp}};
   for (const auto& r : saved) {
     if (r.got != r.want) v += std::string(r.name) + " not preserved; ";
   }

@@ -19,9 +19,9 @@ int StackOffset();
 void SetStackOffset(int offset);
 
 struct CallReport {
-  uint32_t value = 0;        // eax
-  int32_t popped = 0;        // bytes the callee took off the stack
-  std::string violations;    // empty when the callee kept the convention
+  uint32_t value = 0;      // eax
+  int32_t popped = 0;      // bytes the callee took off the stack
+  std::string violations;  // empty when the callee kept the convention
 };
 
 // Calls `fn` with 32-bit arguments at the current stack offset and reports

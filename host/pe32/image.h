@@ -21,7 +21,7 @@ class Image {
   Image(const Image&) = delete;
   Image& operator=(const Image&) = delete;
 
-  uintptr_t Base() const { return base_; }          // also the module handle
+  uintptr_t Base() const { return base_; }  // also the module handle
   uintptr_t PreferredBase() const { return preferred_; }
   uint32_t Size() const { return size_; }
   const std::string& FileName() const { return fileName_; }  // without folders
@@ -53,7 +53,9 @@ class Image {
   void SetUpTls();
   void Notify(uint32_t reason);
   template <typename T>
-  T* At(uint32_t rva) const { return reinterpret_cast<T*>(base_ + rva); }
+  T* At(uint32_t rva) const {
+    return reinterpret_cast<T*>(base_ + rva);
+  }
 
   uintptr_t base_ = 0, preferred_ = 0;
   uint32_t size_ = 0;
@@ -61,7 +63,7 @@ class Image {
   std::string fileName_;
   std::vector<uint32_t> pageProtection_;  // PAGE_* per page
   std::vector<uint32_t> sectionRvas_;
-  std::vector<uint8_t> symbols_;           // COFF symbols and string table
+  std::vector<uint8_t> symbols_;  // COFF symbols and string table
   uint32_t symbolCount_ = 0;
   int tlsIndex_ = -1;
   bool attached_ = false;

@@ -6,9 +6,9 @@ namespace quorvel::host::pe32 {
 
 Binding FindImport(const std::string& dll, const std::string& name) {
   const bool crt = strcasecmp(dll.c_str(), "msvcrt.dll") == 0;
-  const ImportEntry* table = crt ? kMsvcrtImports
-                             : strcasecmp(dll.c_str(), "kernel32.dll") == 0 ? kKernel32Imports
-                                                                            : nullptr;
+  const ImportEntry* table = nullptr;
+  if (crt) table = kMsvcrtImports;
+  if (strcasecmp(dll.c_str(), "kernel32.dll") == 0) table = kKernel32Imports;
   Binding b;
   for (const ImportEntry* e = table; e != nullptr && e->name != nullptr; ++e) {
     if (name == e->name) {

@@ -148,7 +148,7 @@ uint32_t QUORVEL_WINAPI VirtualQuery(const void* address, MemoryInfo* info, uint
   info->allocationBase = reinterpret_cast<void*>(image->Base());
   info->allocationProtect = 0x80;  // PAGE_EXECUTE_WRITECOPY, as for every image
   info->regionSize = image->RegionSize(a);
-  info->state = 0x1000;    // MEM_COMMIT
+  info->state = 0x1000;  // MEM_COMMIT
   info->protect = image->PageProtection(a);
   info->type = 0x1000000;  // MEM_IMAGE
   return sizeof(MemoryInfo);

@@ -102,26 +102,36 @@ const void* Fn(F* f) {
 
 }  // namespace
 
-const ImportEntry kMsvcrtImports[] = {
-    {"_amsg_exit", Fn(&AmsgExit)}, {"_initterm", Fn(&Initterm)},
-    {"_iob", iob, true},           {"_lock", Fn(&LockImport)},
-    {"_unlock", Fn(&UnlockImport)}, {"abort", Fn(&Abort)},
-    {"calloc", Fn(&Calloc)},       {"free", Fn(&Free)},
-    {"fwrite", Fn(&Fwrite)},       {"getenv", Fn(&Getenv)},
-    {"malloc", Fn(&Malloc)},       {"memcmp", Fn(&Memcmp)},
-    {"memcpy", Fn(&Memcpy)},       {"memmove", Fn(&Memmove)},
-    {"memset", Fn(&Memset)},       {"realloc", Fn(&Realloc)},
-    {"strcmp", Fn(&Strcmp)},       {"strlen", Fn(&Strlen)},
-    {"strncmp", Fn(&Strncmp)},     {"vfprintf", Fn(&Vfprintf)},
-    {nullptr, nullptr}};
+const ImportEntry kMsvcrtImports[] = {{"_amsg_exit", Fn(&AmsgExit)},
+                                      {"_initterm", Fn(&Initterm)},
+                                      {"_iob", iob, true},
+                                      {"_lock", Fn(&LockImport)},
+                                      {"_unlock", Fn(&UnlockImport)},
+                                      {"abort", Fn(&Abort)},
+                                      {"calloc", Fn(&Calloc)},
+                                      {"free", Fn(&Free)},
+                                      {"fwrite", Fn(&Fwrite)},
+                                      {"getenv", Fn(&Getenv)},
+                                      {"malloc", Fn(&Malloc)},
+                                      {"memcmp", Fn(&Memcmp)},
+                                      {"memcpy", Fn(&Memcpy)},
+                                      {"memmove", Fn(&Memmove)},
+                                      {"memset", Fn(&Memset)},
+                                      {"realloc", Fn(&Realloc)},
+                                      {"strcmp", Fn(&Strcmp)},
+                                      {"strlen", Fn(&Strlen)},
+                                      {"strncmp", Fn(&Strncmp)},
+                                      {"vfprintf", Fn(&Vfprintf)},
+                                      {nullptr, nullptr}};
 
 // msvcrt's data exports besides _iob: importing one of these cannot work
 // through a code stub, so it fails the load.
 const char* const kMsvcrtDataNotImplemented[] = {
-    "__argc", "__argv", "__badioinfo", "__initenv", "__lc_codepage", "__mb_cur_max",
-    "__wargv", "__winitenv", "_acmdln", "_commode", "_daylight", "_dstbias", "_environ",
-    "_fileinfo", "_fmode", "_HUGE", "_mbctype", "_osver", "_pctype", "_pgmptr", "_sys_errlist",
-    "_sys_nerr", "_timezone", "_tzname", "_wcmdln", "_wenviron", "_winmajor", "_winminor",
-    "_winver", "_wpgmptr", nullptr};
+    "__argc",   "__argv",     "__badioinfo",  "__initenv", "__lc_codepage", "__mb_cur_max",
+    "__wargv",  "__winitenv", "_acmdln",      "_commode",  "_daylight",     "_dstbias",
+    "_environ", "_fileinfo",  "_fmode",       "_HUGE",     "_mbctype",      "_osver",
+    "_pctype",  "_pgmptr",    "_sys_errlist", "_sys_nerr", "_timezone",     "_tzname",
+    "_wcmdln",  "_wenviron",  "_winmajor",    "_winminor", "_winver",       "_wpgmptr",
+    nullptr};
 
 }  // namespace quorvel::host::pe32

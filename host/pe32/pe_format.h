@@ -9,7 +9,7 @@ namespace quorvel::host::pe32 {
 
 constexpr uint16_t kMachineI386 = 0x014C;
 constexpr uint16_t kOptionalMagicPe32 = 0x010B;
-constexpr uint16_t kFileDll = 0x2000;            // FileHeader::characteristics
+constexpr uint16_t kFileDll = 0x2000;  // FileHeader::characteristics
 constexpr uint16_t kFileRelocsStripped = 0x0001;
 
 struct FileHeader {

@@ -38,8 +38,8 @@ void LoadFs(Teb* teb) {
 }
 
 ThreadBlocks* MakeBlocks() {
-  void* p = mmap(nullptr, sizeof(ThreadBlocks), PROT_READ | PROT_WRITE,
-                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* p = mmap(nullptr, sizeof(ThreadBlocks), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                 -1, 0);
   if (p == MAP_FAILED) Fail("cannot allocate the thread environment block");
   auto* blocks = static_cast<ThreadBlocks*>(p);
   Teb& teb = blocks->teb;

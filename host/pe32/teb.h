@@ -12,14 +12,14 @@ constexpr int kTlsSlotCount = 64;
 
 // Offsets as 32-bit Windows has them; the rest of the page is zero.
 struct Teb {
-  uint32_t exceptionList;       // 0x00: end of the SEH chain, 0xFFFFFFFF
-  uint32_t stackBase;           // 0x04: top of this thread's stack
-  uint32_t stackLimit;          // 0x08: its lowest address
+  uint32_t exceptionList;  // 0x00: end of the SEH chain, 0xFFFFFFFF
+  uint32_t stackBase;      // 0x04: top of this thread's stack
+  uint32_t stackLimit;     // 0x08: its lowest address
   uint32_t subSystemTib, fiberData, arbitraryUserPointer;
-  uint32_t self;                // 0x18: the TEB's own linear address
+  uint32_t self;  // 0x18: the TEB's own linear address
   uint32_t environment;
-  uint32_t processId;           // 0x20
-  uint32_t threadId;            // 0x24
+  uint32_t processId;  // 0x20
+  uint32_t threadId;   // 0x24
   uint32_t activeRpcHandle;
   uint32_t threadLocalStorage;  // 0x2C: one block per module with implicit TLS
   uint32_t peb;                 // 0x30

@@ -9,9 +9,9 @@
 #include <cstdlib>
 
 #include "chroma/dispatch.h"
-#include "host/plugin_host.h"
 #include "host/pe32/call.h"
 #include "host/pe32/image.h"
+#include "host/plugin_host.h"
 
 namespace quorvel::test {
 namespace {
@@ -22,10 +22,11 @@ TEST(Dll, SaysWhichKernelLevelItRuns) {
   ASSERT_NE(dll, nullptr) << error;
   const void* selector = dll->Symbol("__ZN7quorvel17SupportedCpuLevelEv");
   ASSERT_NE(selector, nullptr) << "the DLL keeps no symbol for its level selector";
-  const auto level = CpuLevel(host::pe32::CheckedCall(selector, host::pe32::Convention::kCdecl, {},
-                                                      "SupportedCpuLevel"));
-  std::printf("quorvel.dll runs its %s kernels here; every call into it has the stack at %d mod 16\n",
-              CpuLevelName(level), host::pe32::StackOffset());
+  const auto level = CpuLevel(
+      host::pe32::CheckedCall(selector, host::pe32::Convention::kCdecl, {}, "SupportedCpuLevel"));
+  std::printf(
+      "quorvel.dll runs its %s kernels here; every call into it has the stack at %d mod 16\n",
+      CpuLevelName(level), host::pe32::StackOffset());
   EXPECT_EQ(CpuLevelName(level), std::string(CpuLevelName(SupportedCpuLevel())))
       << "the DLL and this program's build of the same selector disagree";
   if (const char* expected = std::getenv("QUORVEL_EXPECT_LEVEL")) {

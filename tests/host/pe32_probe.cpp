@@ -51,9 +51,12 @@ PROBE_EXPORT DWORD ProbeLastError(DWORD code) {
 
 // 1 when each module function answers as Windows does for this DLL.
 PROBE_EXPORT int ProbeModules(HMODULE self) {
-  if (GetModuleHandleA("pe32_probe") != self || GetModuleHandleA("PE32_PROBE.DLL") != self) return 0;
-  if (GetModuleHandleA("kernel32.dll") != nullptr || GetLastError() != ERROR_MOD_NOT_FOUND) return 0;
-  if (reinterpret_cast<void*>(GetProcAddress(self, "ProbeAdd")) != reinterpret_cast<void*>(&ProbeAdd)) {
+  if (GetModuleHandleA("pe32_probe") != self || GetModuleHandleA("PE32_PROBE.DLL") != self)
+    return 0;
+  if (GetModuleHandleA("kernel32.dll") != nullptr || GetLastError() != ERROR_MOD_NOT_FOUND)
+    return 0;
+  if (reinterpret_cast<void*>(GetProcAddress(self, "ProbeAdd")) !=
+      reinterpret_cast<void*>(&ProbeAdd)) {
     return 0;
   }
   if (GetProcAddress(self, "NoSuchExport") != nullptr || GetLastError() != ERROR_PROC_NOT_FOUND) {
@@ -86,7 +89,8 @@ PROBE_EXPORT DWORD ProbeProtection(const void* address) {
   DWORD old = 0, back = 0;
   if (!VirtualProtect(const_cast<void*>(address), 1, PAGE_EXECUTE_READWRITE, &old)) return 0;
   *static_cast<volatile char*>(const_cast<void*>(address)) = *static_cast<const char*>(address);
-  if (!VirtualProtect(const_cast<void*>(address), 1, old, &back) || back != PAGE_EXECUTE_READWRITE) return 0;
+  if (!VirtualProtect(const_cast<void*>(address), 1, old, &back) || back != PAGE_EXECUTE_READWRITE)
+    return 0;
   return old == info.Protect ? info.Protect : 0;
 }
 
