@@ -27,12 +27,8 @@
 
 #include "chroma/chroma.h"
 #include "chroma/fused.h"
-#include "host/plugin_host.h"
+#include "tests/support/built_plugin.h"
 #include "tests/support/guarded_frame.h"
-
-#ifndef QUORVEL_PLUGIN_PATH
-#error "QUORVEL_PLUGIN_PATH names the built plug-in"
-#endif
 
 namespace quorvel::bench {
 namespace {
@@ -177,19 +173,6 @@ constexpr Method kMethods[] = {
     {"InterlacedMethod3", VerticalMethod::kInterlaced3, InterlacedMethod3},
 };
 
-const host::PluginHost& Plugin() {
-  static std::unique_ptr<host::PluginHost> plugin = [] {
-    std::string error;
-    auto p = host::PluginHost::Open(host::PluginPathFromEnvironment(QUORVEL_PLUGIN_PATH), &error);
-    if (!p) {
-      std::fprintf(stderr, "%s\n", error.c_str());
-      std::exit(1);
-    }
-    return p;
-  }();
-  return *plugin;
-}
-
 void RegisterAll() {
   // The reference kernels, one pass each, and the two passes in a row.
   Register("ref/HorizontalPass", [](YccPixel* p, int32_t w, int32_t h) { HorizontalPass(View(p, w, h)); });
@@ -237,7 +220,7 @@ void RegisterAll() {
         const std::string name = "ProcessFrame/vertical " + std::to_string(vertical) +
                                  (vertical == 0 ? "" : progressive ? " progressive" : " interlaced") +
                                  (horizontal ? " + horizontal" : "");
-        Register(name, [c](YccPixel* p, int32_t w, int32_t h) { Plugin().Process(c, p, w, h, w); });
+        Register(name, [c](YccPixel* p, int32_t w, int32_t h) { test::BuiltPlugin().Process(c, p, w, h, w); });
       }
 }
 

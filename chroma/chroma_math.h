@@ -32,10 +32,6 @@ inline void RowAvgUp(const FrameView& f, int32_t dst, int32_t a, int32_t b) {
   AvgUpRow_C(f.Row(dst), f.Row(a), f.Row(b), f.w, 0);
 }
 
-inline void RowAvgDown(const FrameView& f, int32_t dst, int32_t a, int32_t b) {
-  AvgDownRow_C(f.Row(dst), f.Row(a), f.Row(b), f.w, 0);
-}
-
 inline void RowCopyChroma(const FrameView& f, int32_t dst, int32_t src) {
   CopyChromaRow(f.Row(dst), f.Row(src), f.w);
 }

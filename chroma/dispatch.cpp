@@ -32,31 +32,48 @@ CpuLevel SupportedCpuLevel() {
   return CpuLevel::kC;
 }
 
+// Each level replaces the slots it has kernels for and keeps the others.
 RowKernels RowKernelsFor(CpuLevel max) {
-  RowKernels k{CpuLevel::kC,    AvgUpRow_C,   AvgDownRow_C,  Blend31Rows_C, Blend53Rows_C,
-               HorizontalRow_C, AvgUpRow_C,   AvgDownRow_C,  Blend31Rows_C, Blend53Rows_C,
-               nullptr,         nullptr,      nullptr,       nullptr};
+  RowKernels k;
+  k.level = CpuLevel::kC;
+  k.avgUp = AvgUpRow_C;
+  k.avgDown = AvgDownRow_C;
+  k.blend31 = Blend31Rows_C;
+  k.blend53 = Blend53Rows_C;
+  k.horizontal = HorizontalRow_C;
 #if QUORVEL_X86_KERNELS
   const CpuLevel level = SupportedCpuLevel() < max ? SupportedCpuLevel() : max;
   if (level >= CpuLevel::kSSE2) {
-    k = {CpuLevel::kSSE2,    AvgUpRow_SSE2,   AvgDownRow_SSE2, Blend31Rows_SSE2, Blend53Rows_SSE2,
-         HorizontalRow_SSE2, AvgUpRow_SSE2,   AvgDownRow_SSE2, Blend31Rows_SSE2, Blend53Rows_SSE2,
-         nullptr,            nullptr,         nullptr,         nullptr};
+    k.level = CpuLevel::kSSE2;
+    k.avgUp = AvgUpRow_SSE2;
+    k.avgDown = AvgDownRow_SSE2;
+    k.blend31 = Blend31Rows_SSE2;
+    k.blend53 = Blend53Rows_SSE2;
+    k.horizontal = HorizontalRow_SSE2;
   }
   if (level >= CpuLevel::kAVX2) {
-    k = {CpuLevel::kAVX2,      AvgUpRow_AVX2,       AvgDownRow_AVX2,      Blend31Rows_AVX2,
-         Blend53Rows_AVX2,     HorizontalRow_AVX2,  AvgUpRowEven_AVX2,    AvgDownRowEven_AVX2,
-         Blend31RowsEven_AVX2, Blend53RowsEven_AVX2, nullptr,             nullptr,
-         nullptr,              nullptr};
+    k.level = CpuLevel::kAVX2;
+    k.avgUp = AvgUpRow_AVX2;
+    k.avgDown = AvgDownRow_AVX2;
+    k.blend31 = Blend31Rows_AVX2;
+    k.blend53 = Blend53Rows_AVX2;
+    k.horizontal = HorizontalRow_AVX2;
+    k.avgUpEven = AvgUpRowEven_AVX2;
+    k.avgDownEven = AvgDownRowEven_AVX2;
+    k.blend31Even = Blend31RowsEven_AVX2;
+    k.blend53Even = Blend53RowsEven_AVX2;
   }
   if (level >= CpuLevel::kAVX512) {
-    k = {CpuLevel::kAVX512,           AvgUpRow_AVX512,
-         AvgDownRow_AVX512,           Blend31Rows_AVX512,
-         Blend53Rows_AVX512,          HorizontalRow_AVX512,
-         AvgUpRow_AVX512,             AvgDownRow_AVX512,
-         Blend31Rows_AVX512,          Blend53Rows_AVX512,
-         AvgUpHorizontalRow_AVX512,   AvgDownHorizontalRow_AVX512,
-         Blend31HorizontalRows_AVX512, Blend53HorizontalRows_AVX512};
+    k.level = CpuLevel::kAVX512;
+    k.avgUp = AvgUpRow_AVX512;
+    k.avgDown = AvgDownRow_AVX512;
+    k.blend31 = Blend31Rows_AVX512;
+    k.blend53 = Blend53Rows_AVX512;
+    k.horizontal = HorizontalRow_AVX512;
+    k.avgUpHorizontal = AvgUpHorizontalRow_AVX512;
+    k.avgDownHorizontal = AvgDownHorizontalRow_AVX512;
+    k.blend31Horizontal = Blend31HorizontalRows_AVX512;
+    k.blend53Horizontal = Blend53HorizontalRows_AVX512;
   }
 #else
   (void)max;

@@ -13,25 +13,26 @@ constexpr CpuLevel kCpuLevels[] = {CpuLevel::kC, CpuLevel::kSSE2, CpuLevel::kAVX
 constexpr CpuLevel kHighestCpuLevel = CpuLevel::kAVX512;
 const char* CpuLevelName(CpuLevel level);
 
+// Every slot that a level has no kernel for holds the best of a lower level
+// or, for the optional ones, null.
 struct RowKernels {
-  CpuLevel level;  // the level these kernels belong to
-  AvgRowFn* avgUp;
-  AvgRowFn* avgDown;
-  Blend31RowsFn* blend31;
-  Blend53RowsFn* blend53;
-  HorizontalRowFn* horizontal;
-  // For a vertical step the horizontal pass follows (see row.h); the full
-  // kernels where a level has no even-column versions.
-  AvgRowFn* avgUpEven;
-  AvgRowFn* avgDownEven;
-  Blend31RowsFn* blend31Even;
-  Blend53RowsFn* blend53Even;
-  // A vertical step and the horizontal pass in one (see row.h); null where a
-  // level has none.
-  AvgRowFn* avgUpHorizontal;
-  AvgRowFn* avgDownHorizontal;
-  Blend31RowsFn* blend31Horizontal;
-  Blend53RowsFn* blend53Horizontal;
+  CpuLevel level = CpuLevel::kC;  // the level these kernels belong to
+  AvgRowFn* avgUp = nullptr;
+  AvgRowFn* avgDown = nullptr;
+  Blend31RowsFn* blend31 = nullptr;
+  Blend53RowsFn* blend53 = nullptr;
+  HorizontalRowFn* horizontal = nullptr;
+  // Optional. For a vertical step the horizontal pass follows (see row.h);
+  // where null, the full kernels above serve.
+  AvgRowFn* avgUpEven = nullptr;
+  AvgRowFn* avgDownEven = nullptr;
+  Blend31RowsFn* blend31Even = nullptr;
+  Blend53RowsFn* blend53Even = nullptr;
+  // Optional. A vertical step and the horizontal pass in one (see row.h).
+  AvgRowFn* avgUpHorizontal = nullptr;
+  AvgRowFn* avgDownHorizontal = nullptr;
+  Blend31RowsFn* blend31Horizontal = nullptr;
+  Blend53RowsFn* blend53Horizontal = nullptr;
 };
 
 // The highest level this CPU (and operating system) supports.

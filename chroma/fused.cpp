@@ -51,10 +51,10 @@ class Steps {
       : f_(f), k_(k), both_(horizontal && k.avgUpHorizontal != nullptr),
         h_(f, horizontal, k.horizontal) {
     if (horizontal && !both_) {
-      k_.avgUp = k.avgUpEven;
-      k_.avgDown = k.avgDownEven;
-      k_.blend31 = k.blend31Even;
-      k_.blend53 = k.blend53Even;
+      if (k.avgUpEven != nullptr) k_.avgUp = k.avgUpEven;
+      if (k.avgDownEven != nullptr) k_.avgDown = k.avgDownEven;
+      if (k.blend31Even != nullptr) k_.blend31 = k.blend31Even;
+      if (k.blend53Even != nullptr) k_.blend53 = k.blend53Even;
     }
   }
 
@@ -71,6 +71,11 @@ class Steps {
     Blend(both_ ? k_.blend53Horizontal : k_.blend53, x, y, ahead);
   }
   void CopyChroma(int32_t dst, int32_t src) { CopyChromaRow(f_.Row(dst), f_.Row(src), f_.w); }
+  // The interlaced averages' field-edge rule (interlaced_average.cpp): row r
+  // from the carriers of its field two rows above and below, or, when the one
+  // below is outside the frame, a copy of the one above.
+  void FieldAvgUp(int32_t r, ptrdiff_t ahead) { FieldRow(true, r, ahead); }
+  void FieldAvgDown(int32_t r, ptrdiff_t ahead) { FieldRow(false, r, ahead); }
   // Rows 0 .. rows-1 are final as far as the vertical step goes.
   void Finished(int32_t rows) { h_.Finished(rows); }
 
@@ -78,6 +83,11 @@ class Steps {
   void Avg(AvgRowFn* kernel, int32_t dst, int32_t a, int32_t b, ptrdiff_t ahead) {
     kernel(f_.Row(dst), f_.Row(a), f_.Row(b), f_.w, ahead);
     if (both_) h_.Done(dst);
+  }
+  void FieldRow(bool up, int32_t r, ptrdiff_t ahead) {
+    if (r + 2 >= f_.h) CopyChroma(r, r - 2);
+    else if (up) AvgUp(r, r - 2, r + 2, ahead);
+    else AvgDown(r, r - 2, r + 2, ahead);
   }
   template <typename BlendFn>
   void Blend(BlendFn* kernel, int32_t a, int32_t b, ptrdiff_t ahead) {
@@ -119,17 +129,9 @@ void ProgressiveWeightedSweep(const FrameView& f, Steps& s) {
 void Interlaced1Sweep(const FrameView& f, Steps& s) {
   for (int32_t b = 0; b + 1 < f.h; b += 4) {
     const ptrdiff_t ahead = Ahead(f, 4, b + 8);
-    if (b == 0) {
-      if (3 < f.h) s.CopyChroma(1, 3);
-    } else if (b + 3 < f.h) {
-      s.AvgUp(b + 1, b - 1, b + 3, ahead);
-    } else {
-      s.CopyChroma(b + 1, b - 1);
-    }
-    if (b + 2 < f.h) {
-      if (b + 4 < f.h) s.AvgUp(b + 2, b, b + 4, ahead);
-      else s.CopyChroma(b + 2, b);
-    }
+    if (b > 0) s.FieldAvgUp(b + 1, ahead);
+    else if (3 < f.h) s.CopyChroma(1, 3);
+    if (b + 2 < f.h) s.FieldAvgUp(b + 2, ahead);
     s.Finished(b + 3);  // row b+3 is still a carrier for row b+5
   }
 }
@@ -137,12 +139,8 @@ void Interlaced1Sweep(const FrameView& f, Steps& s) {
 void Interlaced2Sweep(const FrameView& f, Steps& s) {
   for (int32_t b = 0; b + 2 < f.h; b += 4) {
     const ptrdiff_t ahead = Ahead(f, 4, b + 9);
-    if (b + 4 < f.h) s.AvgDown(b + 2, b, b + 4, ahead);
-    else s.CopyChroma(b + 2, b);
-    if (b + 3 < f.h) {
-      if (b + 5 < f.h) s.AvgDown(b + 3, b + 1, b + 5, ahead);
-      else s.CopyChroma(b + 3, b + 1);
-    }
+    s.FieldAvgDown(b + 2, ahead);
+    if (b + 3 < f.h) s.FieldAvgDown(b + 3, ahead);
     s.Finished(b + 4);
   }
 }

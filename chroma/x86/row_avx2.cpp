@@ -2,9 +2,9 @@
 // columns left over go to the SSE2 versions, which a CPU with AVX2 has.
 // Vectors carry whole pixels, luma included, and every store puts the loaded
 // luma back unchanged. This file is built with -mavx2: nothing in it is
-// visible outside except the _AVX2 kernels, and it includes no header with
-// inline code that other files share, so no AVX2 instruction can end up in
-// code that runs before the dispatcher has checked the CPU.
+// visible outside except the _AVX2 kernels, and it includes the shared vector
+// code only inside its own unnamed namespace, so no AVX2 instruction can end
+// up in code that runs before the dispatcher has checked the CPU.
 #include <immintrin.h>
 
 #include "chroma/row.h"
@@ -13,121 +13,26 @@ namespace quorvel {
 namespace {
 namespace avx2 {  // names the out-of-line copies an unoptimised build makes
 
-constexpr int kPixels = 16;  // per block of three vectors
+using Vec = __m256i;
+constexpr int kVecBytes = 32;
+inline Vec Load(const void* p) { return _mm256_loadu_si256(static_cast<const Vec*>(p)); }
+inline void Store(void* p, Vec v) { _mm256_storeu_si256(static_cast<Vec*>(p), v); }
+inline Vec Xor(Vec a, Vec b) { return _mm256_xor_si256(a, b); }
+inline Vec Or(Vec a, Vec b) { return _mm256_or_si256(a, b); }
+inline Vec And(Vec a, Vec b) { return _mm256_and_si256(a, b); }
+inline Vec AndNot(Vec a, Vec b) { return _mm256_andnot_si256(a, b); }
+inline Vec AddW(Vec a, Vec b) { return _mm256_add_epi16(a, b); }
+inline Vec SubW(Vec a, Vec b) { return _mm256_sub_epi16(a, b); }
+inline Vec AvgUW(Vec a, Vec b) { return _mm256_avg_epu16(a, b); }
+template <int n>
+inline Vec SraW(Vec v) { return _mm256_srai_epi16(v, n); }
+template <int n>
+inline Vec SrlW(Vec v) { return _mm256_srli_epi16(v, n); }
+inline Vec SplatW(int16_t v) { return _mm256_set1_epi16(v); }
+inline Vec Select(Vec mask, Vec taken, Vec kept) { return _mm256_blendv_epi8(kept, taken, mask); }
 
-// Lane masks of one block, -1 where a lane takes the new value.
-struct BlockMasks {
-  alignas(32) int16_t lane[48];
-};
-template <typename Take>
-constexpr BlockMasks MakeMasks(Take take) {
-  BlockMasks m{};
-  for (int g = 0; g < 48; ++g) m.lane[g] = take(g) ? -1 : 0;
-  return m;
-}
-// Cb and Cr of every pixel.
-constexpr BlockMasks kChroma = MakeMasks([](int g) { return g % 3 != 0; });
-
-inline __m256i Mask(const BlockMasks& m, int k) {
-  return _mm256_load_si256(reinterpret_cast<const __m256i*>(m.lane + 16 * k));
-}
-inline __m256i Load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
-// One block (96 bytes, so two lines) of each of two rows, the next call's,
-// into the cache.
-inline void Prefetch(const YccPixel* a, const YccPixel* b) {
-  const char* pa = reinterpret_cast<const char*>(a);
-  const char* pb = reinterpret_cast<const char*>(b);
-  _mm_prefetch(pa, _MM_HINT_T0);
-  _mm_prefetch(pa + 64, _MM_HINT_T0);
-  _mm_prefetch(pb, _MM_HINT_T0);
-  _mm_prefetch(pb + 64, _MM_HINT_T0);
-}
-inline void Store(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
-inline __m256i Select(__m256i mask, __m256i taken, __m256i kept) {
-  return _mm256_blendv_epi8(kept, taken, mask);
-}
-
-// AvgUp in 16 bits: floor((a + b + 1) / 2) is (a | b) - ((a ^ b) >> 1);
-// a negative result of an odd a + b + 1 then moves one up, toward zero.
-inline __m256i AvgUp(__m256i a, __m256i b) {
-  const __m256i d = _mm256_xor_si256(a, b);
-  const __m256i r = _mm256_sub_epi16(_mm256_or_si256(a, b), _mm256_srai_epi16(d, 1));
-  return _mm256_add_epi16(r, _mm256_andnot_si256(d, _mm256_srli_epi16(r, 15)));
-}
-
-// AvgDown in 16 bits: floor((a + b) / 2) is (a & b) + ((a ^ b) >> 1); a
-// negative result of an odd a + b moves one up.
-inline __m256i AvgDown(__m256i a, __m256i b) {
-  const __m256i d = _mm256_xor_si256(a, b);
-  const __m256i r = _mm256_add_epi16(_mm256_and_si256(a, b), _mm256_srai_epi16(d, 1));
-  return _mm256_add_epi16(r, _mm256_and_si256(d, _mm256_srli_epi16(r, 15)));
-}
-
-// The weighted blends are chains of floor averages, exact in 16 bits:
-//   (3a + b + 2) >> 2 = FU(a, FD(a, b))
-//   (5x + 3y + 4) >> 3 = FU(x, FD(y, FD(x, y))),  (x + 7y + 4) >> 3 = FU(y, FD(y, FD(x, y)))
-// with FU(a, b) = (a + b + 1) >> 1 and FD(a, b) = (a + b) >> 1. Offset by
-// 0x8000 the values are unsigned and FU is pavgw; FD(a, b) = ~FU(~a, ~b).
-struct Biased {
-  __m256i value;    // v ^ 0x8000
-  __m256i inverse;  // ~(v ^ 0x8000) = v ^ 0x7fff
-  explicit Biased(__m256i v)
-      : value(_mm256_xor_si256(v, _mm256_set1_epi16(-0x8000))),
-        inverse(_mm256_xor_si256(v, _mm256_set1_epi16(0x7fff))) {}
-};
-inline __m256i Unbias(__m256i v) { return _mm256_xor_si256(v, _mm256_set1_epi16(-0x8000)); }
-inline __m256i Not(__m256i v) { return _mm256_xor_si256(v, _mm256_set1_epi16(-1)); }
-
-inline void Blend31(__m256i& a, __m256i& b) {
-  const Biased ba(a), bb(b);
-  const __m256i m = Not(_mm256_avg_epu16(ba.inverse, bb.inverse));  // FD(a, b), biased
-  a = Unbias(_mm256_avg_epu16(ba.value, m));
-  b = Unbias(_mm256_avg_epu16(bb.value, m));
-}
-
-inline void Blend53(__m256i& x, __m256i& y) {
-  const Biased bx(x), by(y);
-  const __m256i notM = _mm256_avg_epu16(bx.inverse, by.inverse);  // ~FD(x, y), biased
-  const __m256i n = Not(_mm256_avg_epu16(by.inverse, notM));     // FD(y, FD(x, y)), biased
-  x = Unbias(_mm256_avg_epu16(bx.value, n));
-  y = Unbias(_mm256_avg_epu16(by.value, n));
-}
-
-template <__m256i (*kAvg)(__m256i, __m256i)>
-inline int32_t AvgRows(YccPixel* dst, const YccPixel* a, const YccPixel* b, int32_t w,
-                       ptrdiff_t ahead) {
-  int32_t x = 0;
-  for (; x + kPixels <= w; x += kPixels) {
-    if (ahead != 0) Prefetch(dst + x + ahead, b + x + ahead);
-    for (int k = 0; k < 3; ++k) {
-      const int o = 32 * k;
-      const __m256i va = Load(reinterpret_cast<const char*>(a + x) + o);
-      const __m256i vb = Load(reinterpret_cast<const char*>(b + x) + o);
-      char* d = reinterpret_cast<char*>(dst + x) + o;
-      Store(d, Select(Mask(kChroma, k), kAvg(va, vb), Load(d)));
-    }
-  }
-  return x;
-}
-
-template <void (*kBlend)(__m256i&, __m256i&)>
-inline int32_t BlendRows(YccPixel* a, YccPixel* b, int32_t w, ptrdiff_t ahead) {
-  int32_t x = 0;
-  for (; x + kPixels <= w; x += kPixels) {
-    if (ahead != 0) Prefetch(a + x + ahead, b + x + ahead);
-    for (int k = 0; k < 3; ++k) {
-      char* pa = reinterpret_cast<char*>(a + x) + 32 * k;
-      char* pb = reinterpret_cast<char*>(b + x) + 32 * k;
-      const __m256i va = Load(pa), vb = Load(pb);
-      __m256i na = va, nb = vb;
-      kBlend(na, nb);
-      const __m256i m = Mask(kChroma, k);
-      Store(pa, Select(m, na, va));
-      Store(pb, Select(m, nb, vb));
-    }
-  }
-  return x;
-}
+#include "chroma/x86/vector_math.h"
+#include "chroma/x86/vector_rows.h"
 
 // The Cb/Cr pairs of the even pixels of a block of 16 (pixel 2m's at bytes
 // 12m + 2 .. 12m + 5): seen from byte 2 of the block they sit on dwords 3m,

@@ -3,9 +3,9 @@
 // luma is never written, and the last columns are loaded and stored under
 // masks too: nothing at column w or beyond is read or written. This file is
 // built with -mavx512bw: nothing in it is visible outside except the _AVX512
-// kernels, and it includes no header with inline code that other files share,
-// so no AVX-512 instruction can end up in code that runs before the
-// dispatcher has checked the CPU.
+// kernels, and it includes the shared vector code only inside its own unnamed
+// namespace, so no AVX-512 instruction can end up in code that runs before
+// the dispatcher has checked the CPU.
 // GCC 12's _mm512_undefined_epi32, behind several of the intrinsics used
 // here, reads itself uninitialised by design; its warning says nothing.
 #pragma GCC diagnostic push
@@ -122,51 +122,21 @@ inline void Prefetch(const YccPixel* p) {
   }
 }
 
-// AvgUp in 16 bits: floor((a + b + 1) / 2) is (a | b) - ((a ^ b) >> 1);
-// a negative result of an odd a + b + 1 then moves one up, toward zero.
-inline __m512i AvgUp(__m512i a, __m512i b) {
-  const __m512i d = _mm512_xor_si512(a, b);
-  const __m512i r = _mm512_sub_epi16(_mm512_or_si512(a, b), _mm512_srai_epi16(d, 1));
-  return _mm512_add_epi16(r, _mm512_andnot_si512(d, _mm512_srli_epi16(r, 15)));
-}
+using Vec = __m512i;
+inline Vec Xor(Vec a, Vec b) { return _mm512_xor_si512(a, b); }
+inline Vec Or(Vec a, Vec b) { return _mm512_or_si512(a, b); }
+inline Vec And(Vec a, Vec b) { return _mm512_and_si512(a, b); }
+inline Vec AndNot(Vec a, Vec b) { return _mm512_andnot_si512(a, b); }
+inline Vec AddW(Vec a, Vec b) { return _mm512_add_epi16(a, b); }
+inline Vec SubW(Vec a, Vec b) { return _mm512_sub_epi16(a, b); }
+inline Vec AvgUW(Vec a, Vec b) { return _mm512_avg_epu16(a, b); }
+template <int n>
+inline Vec SraW(Vec v) { return _mm512_srai_epi16(v, n); }
+template <int n>
+inline Vec SrlW(Vec v) { return _mm512_srli_epi16(v, n); }
+inline Vec SplatW(int16_t v) { return _mm512_set1_epi16(v); }
 
-// AvgDown in 16 bits: floor((a + b) / 2) is (a & b) + ((a ^ b) >> 1); a
-// negative result of an odd a + b moves one up.
-inline __m512i AvgDown(__m512i a, __m512i b) {
-  const __m512i d = _mm512_xor_si512(a, b);
-  const __m512i r = _mm512_add_epi16(_mm512_and_si512(a, b), _mm512_srai_epi16(d, 1));
-  return _mm512_add_epi16(r, _mm512_and_si512(d, _mm512_srli_epi16(r, 15)));
-}
-
-// The weighted blends are chains of floor averages, exact in 16 bits:
-//   (3a + b + 2) >> 2 = FU(a, FD(a, b))
-//   (5x + 3y + 4) >> 3 = FU(x, FD(y, FD(x, y))),  (x + 7y + 4) >> 3 = FU(y, FD(y, FD(x, y)))
-// with FU(a, b) = (a + b + 1) >> 1 and FD(a, b) = (a + b) >> 1. Offset by
-// 0x8000 the values are unsigned and FU is pavgw; FD(a, b) = ~FU(~a, ~b).
-struct Biased {
-  __m512i value;    // v ^ 0x8000
-  __m512i inverse;  // ~(v ^ 0x8000) = v ^ 0x7fff
-  explicit Biased(__m512i v)
-      : value(_mm512_xor_si512(v, _mm512_set1_epi16(-0x8000))),
-        inverse(_mm512_xor_si512(v, _mm512_set1_epi16(0x7fff))) {}
-};
-inline __m512i Unbias(__m512i v) { return _mm512_xor_si512(v, _mm512_set1_epi16(-0x8000)); }
-inline __m512i Not(__m512i v) { return _mm512_xor_si512(v, _mm512_set1_epi16(-1)); }
-
-inline void Blend31(__m512i& a, __m512i& b) {
-  const Biased ba(a), bb(b);
-  const __m512i m = Not(_mm512_avg_epu16(ba.inverse, bb.inverse));  // FD(a, b), biased
-  a = Unbias(_mm512_avg_epu16(ba.value, m));
-  b = Unbias(_mm512_avg_epu16(bb.value, m));
-}
-
-inline void Blend53(__m512i& x, __m512i& y) {
-  const Biased bx(x), by(y);
-  const __m512i notM = _mm512_avg_epu16(bx.inverse, by.inverse);  // ~FD(x, y), biased
-  const __m512i n = Not(_mm512_avg_epu16(by.inverse, notM));     // FD(y, FD(x, y)), biased
-  x = Unbias(_mm512_avg_epu16(bx.value, n));
-  y = Unbias(_mm512_avg_epu16(by.value, n));
-}
+#include "chroma/x86/vector_math.h"
 
 // --- Vertical steps alone ----------------------------------------------------
 

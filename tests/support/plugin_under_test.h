@@ -8,27 +8,13 @@
 #include <vector>
 
 #include "host/plugin_host.h"
+#include "tests/support/built_plugin.h"
 #include "tests/support/chroma_model.h"
 #include "tests/support/guarded_frame.h"
 
-#ifndef QUORVEL_PLUGIN_PATH
-#error "QUORVEL_PLUGIN_PATH names the built plug-in"
-#endif
-
 namespace quorvel::test {
 
-inline const host::PluginHost& Plugin() {
-  static std::unique_ptr<host::PluginHost> plugin = [] {
-    std::string error;
-    auto p = host::PluginHost::Open(host::PluginPathFromEnvironment(QUORVEL_PLUGIN_PATH), &error);
-    if (!p) {
-      ADD_FAILURE() << error;
-      std::abort();
-    }
-    return p;
-  }();
-  return *plugin;
-}
+inline const host::PluginHost& Plugin() { return BuiltPlugin(); }
 
 // Marks a sample whose input value the rule does not use.
 constexpr int16_t kAny = 12345;

@@ -22,26 +22,12 @@
 #include "cli/clip/synthetic_clip.h"
 #include "cli/stream/y4m.h"
 #include "host/plugin_host.h"
-
-#ifndef QUORVEL_PLUGIN_PATH
-#error "QUORVEL_PLUGIN_PATH names the built plug-in"
-#endif
+#include "tests/support/built_plugin.h"
 
 namespace quorvel::cli {
 namespace {
 
-const host::PluginHost& Plugin() {
-  static std::unique_ptr<host::PluginHost> plugin = [] {
-    std::string error;
-    auto p = host::PluginHost::Open(QUORVEL_PLUGIN_PATH, &error);
-    if (!p) {
-      ADD_FAILURE() << error;
-      std::abort();
-    }
-    return p;
-  }();
-  return *plugin;
-}
+const host::PluginHost& Plugin() { return test::BuiltPlugin(); }
 
 // Every setting's score on the whole built-in clip, computed once per scan.
 const std::vector<SettingScore>& BuiltInScores(bool interlaced) {
