@@ -10,6 +10,8 @@ packages=(
   g++-multilib qemu-user g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine64
   # The Y4M reader's fuzz target: clang with its libFuzzer runtime.
   clang libclang-rt-dev
+  # `quorvel compare` on 4:2:0 is tested on streams ffmpeg made.
+  ffmpeg
 )
 missing=()
 for p in "${packages[@]}"; do
