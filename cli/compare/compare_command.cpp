@@ -132,7 +132,7 @@ bool WritePicture(const CompareOptions& options, const CompareSummary& summary,
             (best.setting.horizontal ? "on" : "off") + (bestRule.empty() ? "" : ","),
         bestRule.empty() ? FormatGain(best.gain) + " dB"
                          : bestRule + ", " + FormatGain(best.gain) + " dB",
-        psnrs(best)}},
+        psnrs(best), "quorvel " + JoinOptions(best.setting)}},
   };
   return WritePng(options.png, ComparisonPicture(heading, panels, crop), error);
 }

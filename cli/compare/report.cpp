@@ -49,19 +49,29 @@ std::string FormatGain(double gain) {
   return Printf("%+.2f", gain);
 }
 
+std::string JoinOptions(const Setting& s) {
+  std::string line;
+  for (const std::string& arg : QuorvelOptions(s)) line += (line.empty() ? "" : " ") + arg;
+  return line;
+}
+
 std::string Recommendation(const std::vector<SettingScore>& scores) {
   if (scores.empty()) return "No frames, no recommendation.";
   const SettingScore& best = scores.front();
-  if (best.setting.IsRepetition() || best.gain <= 0)
-    return "Recommended: plain repetition (vertical 0, horizontal off); no setting improves on it "
-           "for this material.";
+  if (best.setting.IsRepetition() || best.gain <= 0) {
+    Setting repetition;
+    repetition.interlacedSpread = best.setting.interlacedSpread;
+    repetition.progressive = !repetition.interlacedSpread;
+    return "Recommended: plain repetition (quorvel " + JoinOptions(repetition) +
+           "; in the host " + kVerticalLabel + " 0, " + kHorizontalLabel +
+           " off); no setting improves on it for this material.";
+  }
+  // In a host the spread follows the material; the check box picks the rule.
   const Setting& s = best.setting;
   std::string line = "Recommended: " + SettingName(s) + ", " + FormatGain(best.gain) +
-                     " dB over plain repetition (quorvel -v " + std::to_string(s.vertical) +
-                     (s.horizontal ? " -H" : "");
-  if (s.vertical != 0) line += s.progressive ? " --progressive" : " --interlaced";
-  line += std::string("; in the host ") + kVerticalLabel + " " + std::to_string(s.vertical) + ", " +
-          kHorizontalLabel + (s.horizontal ? " on" : " off");
+                     " dB over plain repetition (quorvel " + JoinOptions(s) + "; in the host " +
+                     kVerticalLabel + " " + std::to_string(s.vertical) + ", " + kHorizontalLabel +
+                     (s.horizontal ? " on" : " off");
   if (s.vertical != 0)
     line += std::string(", ") + kProgressiveLabel + (s.progressive ? " on" : " off");
   return line + ").";
@@ -76,15 +86,15 @@ std::string FormatTable(const CompareSummary& m, const std::vector<SettingScore>
   out += "(all frames, peak " + std::to_string((1 << m.bitDepth) - 1) +
          "); gain over plain repetition. Best first.\n\n";
   char line[256];
-  std::snprintf(line, sizeof(line), "  %-46s %9s %9s %10s\n", "setting", "Cb PSNR", "Cr PSNR",
-                "gain");
+  std::snprintf(line, sizeof(line), "  %-46s %9s %9s %10s   %s\n", "setting", "Cb PSNR",
+                "Cr PSNR", "gain", "quorvel options");
   out += line;
   for (const SettingScore& s : scores) {
     std::string name = SettingName(s.setting);
     if (s.setting.IsRepetition()) name += " (plain repetition)";
-    std::snprintf(line, sizeof(line), "  %-46s %6s dB %6s dB %7s dB\n", name.c_str(),
+    std::snprintf(line, sizeof(line), "  %-46s %6s dB %6s dB %7s dB   %s\n", name.c_str(),
                   FormatPsnr(s.cbPsnr).c_str(), FormatPsnr(s.crPsnr).c_str(),
-                  FormatGain(s.gain).c_str());
+                  FormatGain(s.gain).c_str(), JoinOptions(s.setting).c_str());
     out += line;
   }
   return out + "\n" + Recommendation(scores) + "\n";
@@ -105,9 +115,13 @@ std::string FormatJson(const CompareSummary& m, const std::vector<SettingScore>&
                        : s.setting.progressive ? "\"progressive\""
                                                : "\"interlaced\"";
     out += i == 0 ? "\n" : ",\n";
+    std::string options;
+    for (const std::string& arg : QuorvelOptions(s.setting))
+      options += (options.empty() ? "" : ", ") + JsonString(arg);
     out += "    {\"vertical\": " + std::to_string(s.setting.vertical) +
            ", \"horizontal\": " + (s.setting.horizontal ? "true" : "false") +
            ", \"rule\": " + rule + ", \"name\": " + JsonString(SettingName(s.setting)) +
+           ", \"options\": [" + options + "]" +
            ", \"cbPsnr\": " + JsonNumber(s.cbPsnr) + ", \"crPsnr\": " + JsonNumber(s.crPsnr) +
            ", \"chromaPsnr\": " + JsonNumber(s.chromaPsnr) + ", \"gain\": " + JsonNumber(s.gain) +
            "}";

@@ -26,6 +26,8 @@ std::string FormatJson(const CompareSummary& summary, const std::vector<SettingS
 
 // "23.81" / "exact" for the table and the picture.
 std::string FormatPsnr(double psnr);
+// "-v 3 -H --interlaced": the setting's QuorvelOptions as typed.
+std::string JoinOptions(const Setting& s);
 // "+0.89" / "-0.40" / "+inf".
 std::string FormatGain(double gain);
 

@@ -15,12 +15,25 @@ host::Controls Setting::Controls() const {
   return c;
 }
 
-std::vector<Setting> AllSettings() {
-  std::vector<Setting> all = {{0, false, false}, {0, true, false}};
+std::vector<Setting> AllSettings(bool interlacedSpread) {
+  const bool own = !interlacedSpread;  // the spread's own rule
+  std::vector<Setting> all = {{0, false, own, interlacedSpread}, {0, true, own, interlacedSpread}};
   for (int32_t v = 1; v <= 3; ++v)
     for (bool horizontal : {false, true})
-      for (bool progressive : {false, true}) all.push_back({v, horizontal, progressive});
+      for (bool progressive : {false, true})
+        all.push_back({v, horizontal, progressive, interlacedSpread});
   return all;
+}
+
+std::vector<std::string> QuorvelOptions(const Setting& s) {
+  std::vector<std::string> args = {"-v", std::to_string(s.vertical)};
+  if (s.horizontal) args.push_back("-H");
+  args.push_back(s.interlacedSpread ? "--interlaced" : "--progressive");
+  if (s.vertical != 0 && s.progressive == s.interlacedSpread) {
+    args.push_back("--rule");
+    args.push_back(s.progressive ? "progressive" : "interlaced");
+  }
+  return args;
 }
 
 std::string SettingName(const Setting& s) {
@@ -31,7 +44,7 @@ std::string SettingName(const Setting& s) {
 }
 
 SettingComparison::SettingComparison(const host::PluginHost& plugin, bool interlaced)
-    : plugin_(plugin), interlaced_(interlaced), settings_(AllSettings()) {
+    : plugin_(plugin), interlaced_(interlaced), settings_(AllSettings(interlaced)) {
   cb_.resize(settings_.size());
   cr_.resize(settings_.size());
 }

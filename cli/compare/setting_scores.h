@@ -15,22 +15,32 @@
 
 namespace quorvel::cli {
 
+// One way to run the plug-in over a stream: the three controls, and how the
+// stream is spread over the host buffer. In a host the spread follows the
+// material and the check box only picks the rule, so a setting's rule may
+// differ from its spread; `quorvel` does the same with --rule.
 struct Setting {
   int32_t vertical = 0;  // 0 .. 3; 0 ignores the rule
   bool horizontal = false;
-  bool progressive = false;
+  bool progressive = false;       // the rule (check box); for vertical 0, the spread's own
+  bool interlacedSpread = false;  // spread field by field, or as whole frames
   host::Controls Controls() const;
   bool IsRepetition() const { return vertical == 0 && !horizontal; }
 };
 
-// Plain repetition first, then vertical 0 with the horizontal pass, then
-// vertical 1 .. 3 with the horizontal pass off and on, each under the
-// interlaced and the progressive rule: 14 settings (vertical 0 is the same
-// under either rule, so it appears once for each horizontal choice).
-std::vector<Setting> AllSettings();
+// For one spread: plain repetition first, then vertical 0 with the horizontal
+// pass, then vertical 1 .. 3 with the horizontal pass off and on, each under
+// the interlaced and the progressive rule: 14 settings (vertical 0 is the
+// same under either rule, so it appears once for each horizontal choice).
+std::vector<Setting> AllSettings(bool interlacedSpread);
 
 // "vertical 3, horizontal on, interlaced rule"; vertical 0 names no rule.
 std::string SettingName(const Setting& s);
+
+// The `quorvel` arguments that run exactly this setting on a 4:2:0 stream,
+// whatever its I tag says: "-v", "3", "-H", "--interlaced", and "--rule",
+// "progressive" when the rule is not the spread's own.
+std::vector<std::string> QuorvelOptions(const Setting& s);
 
 struct SettingScore {
   Setting setting;
@@ -64,7 +74,7 @@ class SettingComparison {
   const host::PluginHost& plugin_;
   bool interlaced_;
   std::vector<Setting> settings_;
-  std::vector<ErrorTotal> cb_, cr_;
+  std::vector<ErrorTotal> cb_, cr_;  // per setting
   int64_t frames_ = 0;
   Planes frame420_, rebuilt_;
   std::vector<YccPixel> spread_, work_;

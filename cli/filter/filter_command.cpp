@@ -80,7 +80,10 @@ host::Controls FilterControls(const FilterOptions& o, bool interlaced) {
   host::Controls controls;
   controls.vertical = o.vertical;
   controls.horizontal = o.horizontal ? 1 : 0;
-  controls.progressive = interlaced ? 0 : 1;
+  // The stream is spread as its scan says; the check box follows the scan
+  // unless --rule picks the other rule, as a host user may.
+  const bool progressiveRule = o.rule != 0 ? o.rule == 'p' : !interlaced;
+  controls.progressive = progressiveRule ? 1 : 0;
   return controls;
 }
 
@@ -89,7 +92,10 @@ std::string Describe(const FilterInput& in, const FilterOptions& o) {
   return std::to_string(f.width) + "x" + std::to_string(f.height) + " 4:2:0 " +
          std::to_string(f.bitDepth) + "-bit " + (in.interlaced ? "interlaced" : "progressive") +
          ", vertical " + std::to_string(o.vertical) + ", horizontal " +
-         (o.horizontal ? "on" : "off");
+         (o.horizontal ? "on" : "off") +
+         (o.rule == 0 || (o.rule == 'i') == in.interlaced ? ""
+          : o.rule == 'i'                                  ? ", interlaced rule"
+                                                           : ", progressive rule");
 }
 
 // One run over a stream whose header has been read and whose output is open.
@@ -156,8 +162,11 @@ const char* FilterUsage() {
          "INPUT and OUTPUT are files, or - for standard input and output.\n"
          "  -v, --vertical N   vertical method 0..3 (0: off; default 0)\n"
          "  -H, --horizontal   rebuild the odd chroma columns too\n"
-         "  --progressive      progressive rules (default: from the stream's I tag)\n"
-         "  --interlaced       interlaced rules, field by field\n"
+         "  --progressive      progressive frames: spread whole and filtered by the\n"
+         "                     progressive rule (default: from the stream's I tag)\n"
+         "  --interlaced       interlaced frames: spread and filtered field by field\n"
+         "  --rule RULE        the plug-in's rule alone (check box), progressive or\n"
+         "                     interlaced, whatever the scan (default: the scan's)\n"
          "  --plugin PATH      the plug-in library (default: libquorvel.so beside quorvel)\n"
          "  -q, --quiet        no progress and no summary on standard error\n"
          "  -h, --help         this text\n";
@@ -173,11 +182,20 @@ bool ParseFilterOptions(int argc, char** argv, FilterOptions* options, bool* hel
     options->vertical = value[0] - '0';
     return true;
   };
+  auto rule = [options](const std::string& value, std::string* error) {
+    if (value != "progressive" && value != "interlaced") {
+      *error = "--rule takes progressive or interlaced, not \"" + value + "\"";
+      return false;
+    }
+    options->rule = value[0];
+    return true;
+  };
   std::vector<Option> table = {
       SwitchOption("-q", "--quiet", &options->quiet),
       SwitchOption("-H", "--horizontal", &options->horizontal),
       ValueOption("-v", "--vertical", vertical, "--vertical needs a value 0..3"),
       TextOption("--plugin", &options->plugin, "--plugin needs a path"),
+      ValueOption("", "--rule", rule, "--rule takes progressive or interlaced"),
   };
   for (Option& o : ScanOptions(&options->scan)) table.push_back(std::move(o));
   std::vector<std::string> positional;

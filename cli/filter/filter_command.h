@@ -13,6 +13,7 @@ struct FilterOptions {
   int32_t vertical = 0;     // slider 0, 0 .. 3
   bool horizontal = false;  // check box 0
   char scan = 0;            // 'p' or 'i' when given, 0: from the stream's I tag
+  char rule = 0;            // check box 1, 'p' or 'i' when given; 0: the scan's own rule
   bool quiet = false;
   std::string plugin;  // empty: DefaultPluginPath()
   std::string input, output;

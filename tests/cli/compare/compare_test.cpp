@@ -1,9 +1,12 @@
 #include "cli/compare/compare_command.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +26,12 @@
 #include "cli/stream/y4m.h"
 #include "host/plugin_host.h"
 #include "tests/support/built_plugin.h"
+
+#ifndef QUORVEL_PROGRAM_PATH
+#error "QUORVEL_PROGRAM_PATH names the built quorvel program"
+#endif
+
+extern char** environ;
 
 namespace quorvel::cli {
 namespace {
@@ -337,7 +346,7 @@ TEST(CompareCommand, TableIsBestFirstWithEverySetting) {
     gains.push_back(std::stod(line.substr(line.rfind(' ', end - 1) + 1)));
   }
   std::vector<std::string> expected;
-  for (const Setting& s : AllSettings())
+  for (const Setting& s : AllSettings(false))
     expected.push_back(SettingName(s) + (s.IsRepetition() ? " (plain repetition)" : ""));
   std::vector<std::string> sorted = names;
   std::sort(sorted.begin(), sorted.end());
@@ -429,6 +438,119 @@ TEST(CompareCommand, WritesThe420ItScored) {
     EXPECT_EQ(s.frames[i].cb, expected.cb);
     EXPECT_EQ(s.frames[i].cr, expected.cr);
     EXPECT_EQ(s.frames[i].y, clip[i].y);
+  }
+}
+
+// Runs the built `quorvel` with `args`, its output streams to /dev/null;
+// returns the exit status (-1 when it could not run).
+int RunQuorvel(std::vector<std::string> args) {
+  args.insert(args.begin(), {QUORVEL_PROGRAM_PATH, "-q"});
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// One row of `compare --json`: the figures exactly as printed, and the options.
+struct JsonRow {
+  std::string cb, cr, chroma;
+  std::vector<std::string> options;
+};
+
+std::string JsonText(const std::string& row, const std::string& key) {
+  const size_t at = row.find("\"" + key + "\": ");
+  if (at == std::string::npos) return "";
+  const size_t from = at + key.size() + 4;
+  return row.substr(from, row.find_first_of(",}]", from) - from);
+}
+
+std::vector<JsonRow> JsonRows(const std::string& json) {
+  std::vector<JsonRow> rows;
+  std::istringstream lines(json);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("{\"vertical\": ") == std::string::npos) continue;
+    JsonRow r{JsonText(line, "cbPsnr"), JsonText(line, "crPsnr"), JsonText(line, "chromaPsnr"), {}};
+    const size_t open = line.find("\"options\": [") + 12, close = line.find(']', open);
+    std::istringstream items(line.substr(open, close - open));
+    for (std::string item; std::getline(items, item, ',');) {
+      const size_t a = item.find('"'), b = item.rfind('"');
+      r.options.push_back(item.substr(a + 1, b - a - 1));
+    }
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+std::string Fixed(double v, int decimals) {
+  if (!std::isfinite(v)) return decimals == 4 ? "null" : "exact";
+  char text[32];
+  std::snprintf(text, sizeof(text), "%.*f", decimals, v);
+  return text;
+}
+
+// PSNR of a 4:4:4 stream's chroma against the source, as README defines it.
+void StreamPsnr(const std::vector<Planes>& source, const Stream& out, double* cb, double* cr,
+                double* chroma) {
+  double cbSum = 0, crSum = 0, samples = 0;
+  for (size_t f = 0; f < source.size(); ++f) {
+    cbSum += double(SquaredError(source[f].cb, out.frames[f].cb));
+    crSum += double(SquaredError(source[f].cr, out.frames[f].cr));
+    samples += double(source[f].cb.size());
+  }
+  const int bits = source[0].bitDepth;
+  *cb = PsnrFromMse(cbSum / samples, bits);
+  *cr = PsnrFromMse(crSum / samples, bits);
+  *chroma = PsnrFromMse((cbSum / samples + crSum / samples) / 2, bits);
+}
+
+// Every row names the quorvel command that gives its figures: run on the
+// 4:2:0 stream compare wrote, each row's options give back its Cb, Cr and
+// chroma PSNR to the printed precision, in the JSON and in the table.
+TEST(CompareCommand, EveryRowsOptionsReproduceItsFigures) {
+  for (bool interlaced : {false, true}) {
+    for (int bits : {8, 10}) {
+      SCOPED_TRACE((interlaced ? "interlaced " : "progressive ") + std::to_string(bits));
+      ScratchDir dir;
+      const std::vector<Planes> clip = RandomClip(30, 22, bits, 2, 20 + bits);
+      WriteClip(dir.File("src.y4m"), clip, interlaced ? 't' : 'p', true);
+      const RunResult json = Compare({"--json", "--write-420", dir.File("420.y4m"), dir.File("src.y4m")});
+      ASSERT_EQ(json.status, kExitOk) << json.err;
+      const RunResult table = Compare({dir.File("src.y4m")});
+      ASSERT_EQ(table.status, kExitOk) << table.err;
+      const std::vector<JsonRow> rows = JsonRows(json.out);
+      ASSERT_EQ(rows.size(), 14u) << json.out;
+      for (const JsonRow& row : rows) {
+        std::string typed;
+        for (const std::string& o : row.options) typed += (typed.empty() ? "" : " ") + o;
+        SCOPED_TRACE("quorvel " + typed);
+        std::vector<std::string> args = row.options;
+        args.push_back(dir.File("420.y4m"));
+        args.push_back(dir.File("out.y4m"));
+        ASSERT_EQ(RunQuorvel(args), 0);
+        double cb = 0, cr = 0, chroma = 0;
+        StreamPsnr(clip, ReadClip(dir.File("out.y4m")), &cb, &cr, &chroma);
+        EXPECT_EQ(Fixed(cb, 4), row.cb);
+        EXPECT_EQ(Fixed(cr, 4), row.cr);
+        EXPECT_EQ(Fixed(chroma, 4), row.chroma);
+        // The table row with these options shows the same Cb and Cr.
+        const size_t at = table.out.find("dB   " + typed + "\n");
+        ASSERT_NE(at, std::string::npos) << table.out;
+        const size_t start = table.out.rfind('\n', at) + 1;
+        const std::string line = table.out.substr(start, at - start);
+        const size_t cbAt = line.find(" " + Fixed(cb, 2) + " dB ");
+        ASSERT_NE(cbAt, std::string::npos) << line;
+        EXPECT_EQ(line.find(" " + Fixed(cr, 2) + " dB ", cbAt + 1), cbAt + 10) << line;
+      }
+    }
   }
 }
 

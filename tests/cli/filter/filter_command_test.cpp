@@ -255,6 +255,27 @@ TEST(FilterCommand, ScanOptionsOverrideTheStream) {
   ExpectFiltered(mixed, ReadOutput(ReadFile(dir.File("m.y4m"))), controls, false);
 }
 
+TEST(FilterCommand, RuleIsChosenApartFromTheSpread) {
+  // --rule sets the check box alone: the stream stays spread as its scan says.
+  const Clip clip = RandomClip(12, 16, 10, 't', 2, 8);
+  ScratchDir dir;
+  WriteFile(dir.File("in.y4m"), clip.Bytes());
+  for (const char* scan : {"--interlaced", "--progressive"}) {
+    for (const char* rule : {"progressive", "interlaced"}) {
+      SCOPED_TRACE(std::string(scan) + " --rule " + rule);
+      const RunResult run =
+          Quorvel({"-v", "3", "-H", scan, "--rule", rule, dir.File("in.y4m"), dir.File("o.y4m")});
+      ASSERT_EQ(run.status, kExitOk) << run.err;
+      host::Controls controls;
+      controls.vertical = 3;
+      controls.horizontal = 1;
+      controls.progressive = rule[0] == 'p';
+      ExpectFiltered(clip, ReadOutput(ReadFile(dir.File("o.y4m"))), controls,
+                     scan == std::string("--interlaced"));
+    }
+  }
+}
+
 TEST(FilterCommand, TruncatedStreamKeepsItsCompleteFramesAndFails) {
   const Clip clip = RandomClip(8, 4, 8, 'p', 3, 4);
   std::string bytes = clip.Bytes();
@@ -348,6 +369,12 @@ TEST(FilterOptions, CommandLines) {
        false,
        0},
       {{"--frobnicate", "a", "b"}, "unknown option --frobnicate", 0, false, 0},
+      {{"--rule", "both", "a", "b"},
+       "--rule takes progressive or interlaced, not \"both\"",
+       0,
+       false,
+       0},
+      {{"a", "b", "--rule"}, "--rule takes progressive or interlaced", 0, false, 0},
       {{"a"}, "needs an INPUT and an OUTPUT (- for standard input/output)", 0, false, 0},
       {{"a", "b", "c"}, "too many arguments: \"c\"", 0, false, 0},
       {{"--plugin", "a", "b"},
