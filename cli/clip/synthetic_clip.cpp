@@ -171,26 +171,26 @@ Color Scene(double x, double y, double t) {
 
 }  // namespace
 
-Y4mFormat SyntheticClipFormat(bool interlaced) {
+Y4mFormat SyntheticClipFormat(bool interlaced, int bitDepth) {
   Y4mFormat f;
   f.width = kClipWidth;
   f.height = kClipHeight;
-  f.bitDepth = 8;
+  f.bitDepth = bitDepth;
   f.chroma444 = true;
-  f.colorTag = "444";
+  f.colorTag = bitDepth == 8 ? "444" : "";
   f.frameRate = "30000:1001";
   f.aspect = "1:1";
   f.interlace = interlaced ? 't' : 'p';
   return f;
 }
 
-void RenderSyntheticFrame(int64_t index, bool interlaced, Planes* out444) {
-  ResizePlanes(SyntheticClipFormat(interlaced), out444);
+void RenderSyntheticFrame(int64_t index, bool interlaced, Planes* out444, int bitDepth) {
+  ResizePlanes(SyntheticClipFormat(interlaced, bitDepth), out444);
   for (int32_t y = 0; y < kClipHeight; ++y) {
     const double t = double(index) + (interlaced && y % 2 == 1 ? 0.5 : 0.0);
     for (int32_t x = 0; x < kClipWidth; ++x) {
       const Color c = Scene(x + 0.5, y + 0.5, t);
-      const Ycc v = RgbToYcc(c.r, c.g, c.b, 8);
+      const Ycc v = RgbToYcc(c.r, c.g, c.b, bitDepth);
       const size_t i = size_t(y) * kClipWidth + size_t(x);
       out444->y[i] = v.y;
       out444->cb[i] = v.cb;

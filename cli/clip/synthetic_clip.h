@@ -18,10 +18,12 @@ inline constexpr int32_t kClipWidth = 640;
 inline constexpr int32_t kClipHeight = 360;
 inline constexpr int64_t kClipFrames = 12;
 
-// 640 x 360, 4:4:4, 8 bits, 30000:1001, square pixels, 'p' or 't'.
-Y4mFormat SyntheticClipFormat(bool interlaced);
+// 640 x 360, 4:4:4, 8 bits (or `bitDepth`, 8 .. 16), 30000:1001, square
+// pixels, 'p' or 't'.
+Y4mFormat SyntheticClipFormat(bool interlaced, int bitDepth = 8);
 
-// Frame `index` (any index from 0 on; the clip is kClipFrames long).
-void RenderSyntheticFrame(int64_t index, bool interlaced, Planes* out444);
+// Frame `index` (any index from 0 on; the clip is kClipFrames long), the same
+// picture at any depth: each sample rounded to `bitDepth` bits.
+void RenderSyntheticFrame(int64_t index, bool interlaced, Planes* out444, int bitDepth = 8);
 
 }  // namespace quorvel::cli

@@ -1,0 +1,162 @@
+#include "quality/quality_check.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "cli/compare/psnr.h"
+#include "cli/clip/synthetic_clip.h"
+#include "cli/stream/y4m.h"
+#include "quality/ffmpeg_convert.h"
+#include "quality/zimg_upsample.h"
+
+namespace quorvel::quality {
+
+using cli::ErrorTotal;
+using cli::Planes;
+
+namespace {
+
+// Squared errors of rebuilt chroma against the source, over every frame.
+struct ChromaError {
+  ErrorTotal cb, cr;
+  void Add(const Planes& source, const Planes& rebuilt) {
+    const uint64_t samples = uint64_t(source.width) * uint64_t(source.height);
+    cb.Add(cli::SquaredError(source.cb, rebuilt.cb), samples);
+    cr.Add(cli::SquaredError(source.cr, rebuilt.cr), samples);
+  }
+  double Psnr(int bitDepth) const { return cli::PsnrFromMse((cb.Mse() + cr.Mse()) / 2, bitDepth); }
+};
+
+// A folder of its own under $TMPDIR, removed with what it holds.
+class ScratchDir {
+ public:
+  bool Make(std::string* error) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/quorvel-quality.XXXXXX";
+    if (!mkdtemp(path.data())) {
+      *error = "cannot make a temporary folder in " + path.substr(0, path.rfind('/'));
+      return false;
+    }
+    path_ = path;
+    return true;
+  }
+  std::string File(const char* name) {
+    files_.push_back(path_ + "/" + name);
+    return files_.back();
+  }
+  ~ScratchDir() {
+    for (const std::string& f : files_) unlink(f.c_str());
+    if (!path_.empty()) rmdir(path_.c_str());
+  }
+
+ private:
+  std::string path_;
+  std::vector<std::string> files_;
+};
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// ffmpeg's result read back from `path` and scored against the clip.
+bool ScoreFfmpegOutput(const std::string& path, const ClipVersion& clip, double* psnr,
+                       std::string* error) {
+  File in(std::fopen(path.c_str(), "rb"));
+  if (!in) {
+    *error = "cannot read ffmpeg's output " + path;
+    return false;
+  }
+  cli::Y4mReader reader(in.get());
+  cli::Y4mFormat format;
+  if (!reader.ReadHeader(&format, error)) return false;
+  if (!format.chroma444 || format.bitDepth != clip.bitDepth ||
+      format.width != cli::kClipWidth || format.height != cli::kClipHeight) {
+    *error = "ffmpeg wrote " + cli::ColorTagFor(format) + " " + std::to_string(format.width) +
+             "x" + std::to_string(format.height) + ", not the clip's size at 4:4:4";
+    return false;
+  }
+  ChromaError total;
+  Planes source, rebuilt;
+  for (int64_t n = 0; n < cli::kClipFrames; ++n) {
+    if (reader.ReadFrame(&rebuilt, error) != cli::Y4mReader::Result::kFrame) {
+      if (error->empty()) *error = "ffmpeg wrote " + std::to_string(n) + " frames";
+      return false;
+    }
+    cli::RenderSyntheticFrame(n, clip.interlaced, &source, clip.bitDepth);
+    total.Add(source, rebuilt);
+  }
+  *psnr = total.Psnr(clip.bitDepth);
+  return true;
+}
+
+}  // namespace
+
+std::string QuorvelOptions(const cli::Setting& s) {
+  std::string options = "-v " + std::to_string(s.vertical);
+  if (s.horizontal) options += " -H";
+  if (s.vertical != 0) options += s.progressive ? " --progressive" : " --interlaced";
+  return options;
+}
+
+bool MeasureQuality(const host::PluginHost& plugin, const ClipVersion& clip,
+                    const std::string& ffmpeg, QualityFigures* figures, std::string* error) {
+  ScratchDir scratch;
+  File stream420;
+  std::unique_ptr<cli::Y4mWriter> writer;
+  std::string path420;
+  if (!ffmpeg.empty()) {
+    if (!scratch.Make(error)) return false;
+    path420 = scratch.File("clip420.y4m");
+    stream420.reset(std::fopen(path420.c_str(), "wb"));
+    if (!stream420) {
+      *error = "cannot write " + path420;
+      return false;
+    }
+    writer = std::make_unique<cli::Y4mWriter>(stream420.get());
+    cli::Y4mFormat f = cli::SyntheticClipFormat(clip.interlaced, clip.bitDepth);
+    f.chroma444 = false;
+    f.colorTag = clip.bitDepth == 8 ? "420mpeg2" : "";
+    if (!writer->WriteHeader(f)) {
+      *error = "cannot write " + path420;
+      return false;
+    }
+  }
+
+  cli::SettingComparison comparison(plugin, clip.interlaced);
+  ChromaError zimg;
+  Planes source, upsampled;
+  for (int64_t n = 0; n < cli::kClipFrames; ++n) {
+    cli::RenderSyntheticFrame(n, clip.interlaced, &source, clip.bitDepth);
+    comparison.AddFrame(source);
+    if (!ZimgUpsample(comparison.Last420(), clip.interlaced, &upsampled, error)) return false;
+    zimg.Add(source, upsampled);
+    if (writer && !writer->WriteFrame(comparison.Last420())) {
+      *error = "cannot write " + path420;
+      return false;
+    }
+  }
+  const cli::SettingScore best = comparison.Scores(clip.bitDepth).front();
+  figures->best = best.setting;
+  figures->quorvel = best.chromaPsnr;
+  figures->zimg = zimg.Psnr(clip.bitDepth);
+  figures->ffmpeg.reset();
+  if (ffmpeg.empty()) return true;
+
+  if (std::fclose(stream420.release()) != 0) {
+    *error = "cannot write " + path420;
+    return false;
+  }
+  const std::string path444 = scratch.File("clip444.y4m");
+  double psnr = 0;
+  if (!FfmpegTo444(ffmpeg, path420, path444, clip.bitDepth, error) ||
+      !ScoreFfmpegOutput(path444, clip, &psnr, error))
+    return false;
+  figures->ffmpeg = psnr;
+  return true;
+}
+
+}  // namespace quorvel::quality
