@@ -51,14 +51,6 @@ void Gather(const YccPixel* buffer, int32_t pitch, int32_t w, int32_t h, int bit
 
 }  // namespace
 
-int16_t SampleToHost(uint16_t sample, int bitDepth) {
-  return static_cast<int16_t>(sample - SampleBias(bitDepth));
-}
-
-uint16_t HostToSample(int16_t value, int bitDepth) {
-  return static_cast<uint16_t>(std::clamp(value + SampleBias(bitDepth), 0, (1 << bitDepth) - 1));
-}
-
 int32_t ChromaLineForRow(int32_t row, int32_t chromaHeight, bool interlaced) {
   if (!interlaced) return row / 2;
   // Field f = row % 2 holds frame rows 2i + f; its chroma line k (stream line

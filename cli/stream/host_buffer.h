@@ -1,23 +1,16 @@
 // The host's frame buffer: full-resolution interleaved signed 16-bit Y, Cb, Cr,
 // and the conversions between it and planar stream samples, each one pass.
 //
-// A sample s of b bits is held as s - 2^(b-1): centred on zero, lossless for 8
-// to 16 bits, and in sample units, so the filter's output (always within the
-// range of its inputs) maps back without clipping. Values that a plug-in
-// leaves outside the range are clamped on the way back.
+// Samples are held as host_mapping.h says (SampleToHost, HostToSample).
 #pragma once
 
 #include <cstdint>
 
+#include "cli/stream/host_mapping.h"
 #include "cli/stream/y4m.h"
 #include "plugin/records.h"
 
 namespace quorvel::cli {
-
-// The mapping of a sample of `bitDepth` bits into the host's signed 16-bit value and back
-// (lossless; documented in README). Same mapping for Y, Cb and Cr.
-int16_t SampleToHost(uint16_t sample, int bitDepth);
-uint16_t HostToSample(int16_t value, int bitDepth);
 
 // Spreads a 4:2:0 frame over a full-resolution host buffer (pitch in pixels >= width) the way a
 // host does: progressive repeats each chroma sample over its 2x2 block; interlaced keeps the fields

@@ -1,26 +1,22 @@
 #include "cli/stream/host_rows.h"
 
-#include <algorithm>
-
 namespace quorvel::cli {
 namespace {
 
 // One row spread: chroma sample i on columns 2i and 2i + 1.
 template <typename T>
-void SpreadRowC(const T* y, const T* cb, const T* cr, int32_t w, int bias, YccPixel* dst) {
-  for (int32_t x = 0; x < w; ++x) {
-    dst[x] = YccPixel{static_cast<int16_t>(y[x] - bias), static_cast<int16_t>(cb[x / 2] - bias),
-                      static_cast<int16_t>(cr[x / 2] - bias)};
-  }
+void SpreadRowC(const T* y, const T* cb, const T* cr, int32_t w, int bits, YccPixel* dst) {
+  for (int32_t x = 0; x < w; ++x)
+    dst[x] = YccPixel{SampleToHost(y[x], bits), SampleToHost(cb[x / 2], bits),
+                      SampleToHost(cr[x / 2], bits)};
 }
 
-// One row gathered; values outside the range clamp to 0 .. max.
 template <typename T>
-void GatherRowC(const YccPixel* src, int32_t w, int bias, int max, T* y, T* cb, T* cr) {
+void GatherRowC(const YccPixel* src, int32_t w, int bits, T* y, T* cb, T* cr) {
   for (int32_t x = 0; x < w; ++x) {
-    y[x] = static_cast<T>(std::clamp(src[x].y + bias, 0, max));
-    cb[x] = static_cast<T>(std::clamp(src[x].cb + bias, 0, max));
-    cr[x] = static_cast<T>(std::clamp(src[x].cr + bias, 0, max));
+    y[x] = static_cast<T>(HostToSample(src[x].y, bits));
+    cb[x] = static_cast<T>(HostToSample(src[x].cb, bits));
+    cr[x] = static_cast<T>(HostToSample(src[x].cr, bits));
   }
 }
 
@@ -28,18 +24,18 @@ void GatherRowC(const YccPixel* src, int32_t w, int bias, int max, T* y, T* cb, 
 
 void SpreadRow8_C(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int32_t w,
                   YccPixel* dst) {
-  SpreadRowC(y, cb, cr, w, 128, dst);
+  SpreadRowC(y, cb, cr, w, 8, dst);
 }
 void SpreadRow16_C(const uint16_t* y, const uint16_t* cb, const uint16_t* cr, int32_t w, int bits,
                    YccPixel* dst) {
-  SpreadRowC(y, cb, cr, w, SampleBias(bits), dst);
+  SpreadRowC(y, cb, cr, w, bits, dst);
 }
 void GatherRow8_C(const YccPixel* src, int32_t w, uint8_t* y, uint8_t* cb, uint8_t* cr) {
-  GatherRowC(src, w, 128, 255, y, cb, cr);
+  GatherRowC(src, w, 8, y, cb, cr);
 }
 void GatherRow16_C(const YccPixel* src, int32_t w, int bits, uint16_t* y, uint16_t* cb,
                    uint16_t* cr) {
-  GatherRowC(src, w, SampleBias(bits), (1 << bits) - 1, y, cb, cr);
+  GatherRowC(src, w, bits, y, cb, cr);
 }
 
 HostRowKernels HostRowKernelsFor(bool vector) {

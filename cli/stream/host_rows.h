@@ -1,24 +1,23 @@
 // Row kernels of the conversions between planar samples and the host buffer.
 // Each handles columns 0 .. w-1 of one row and touches nothing beyond them.
-// Spread rows take chroma sample i to columns 2i and 2i + 1; gather rows clamp
-// each value + bias to 0 .. 2^bits - 1. The suffix names the instruction set;
-// the C versions are the reference the others match bit for bit.
+// Spread rows map samples with SampleToHost and take chroma sample i to
+// columns 2i and 2i + 1; gather rows map back with HostToSample (rounded,
+// clamped). The suffix names the instruction set; the C versions are the
+// reference the others match bit for bit.
 #pragma once
 
 #include <cstdint>
 
+#include "cli/stream/host_mapping.h"
 #include "plugin/records.h"
 
 namespace quorvel::cli {
 
-// What a sample of `bits` bits loses on the way into the host buffer.
-inline int SampleBias(int bits) { return 1 << (bits - 1); }
-
-// 8-bit samples, bias 128.
+// 8-bit samples: (s - 128) * 128.
 using SpreadRow8Fn = void(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int32_t w,
                           YccPixel* dst);
 using GatherRow8Fn = void(const YccPixel* src, int32_t w, uint8_t* y, uint8_t* cb, uint8_t* cr);
-// 9- to 16-bit samples, bias 2^(bits-1).
+// 9- to 16-bit samples: (s - 2^(bits-1)) * 2^(15-bits), s - 32768 at 16 bits.
 using SpreadRow16Fn = void(const uint16_t* y, const uint16_t* cb, const uint16_t* cr, int32_t w,
                            int bits, YccPixel* dst);
 using GatherRow16Fn = void(const YccPixel* src, int32_t w, int bits, uint16_t* y, uint16_t* cb,

@@ -95,17 +95,17 @@ void StoreU(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v);
 
 void GatherRow8_SSSE3(const YccPixel* src, int32_t w, uint8_t* y, uint8_t* cb, uint8_t* cr) {
   using M = Masks3x3<Gather8Mask>;
-  const __m128i bias = _mm_set1_epi16(128);
+  // (v + 128 * 128 + 64) >> 7 is the sample rounded halves up; the add
+  // saturates only where the sample is above 255 anyway (32767 >> 7 = 255),
+  // and packus clamps what is below 0.
+  const __m128i offset = _mm_set1_epi16(128 * 128 + 64);
+  auto toSample = [&](const char* p) { return _mm_srai_epi16(_mm_adds_epi16(LoadU(p), offset), 7); };
   int32_t x = 0;
   for (; x + 16 <= w; x += 16) {
     const char* p = reinterpret_cast<const char*>(src + x);
-    // value + 128 with saturation, then packus clamps to 0 .. 255.
-    const __m128i p0 =
-        _mm_packus_epi16(_mm_adds_epi16(LoadU(p), bias), _mm_adds_epi16(LoadU(p + 16), bias));
-    const __m128i p1 =
-        _mm_packus_epi16(_mm_adds_epi16(LoadU(p + 32), bias), _mm_adds_epi16(LoadU(p + 48), bias));
-    const __m128i p2 =
-        _mm_packus_epi16(_mm_adds_epi16(LoadU(p + 64), bias), _mm_adds_epi16(LoadU(p + 80), bias));
+    const __m128i p0 = _mm_packus_epi16(toSample(p), toSample(p + 16));
+    const __m128i p1 = _mm_packus_epi16(toSample(p + 32), toSample(p + 48));
+    const __m128i p2 = _mm_packus_epi16(toSample(p + 64), toSample(p + 80));
     StoreU(y + x, Pick3(p0, p1, p2, M::m[0]));
     StoreU(cb + x, Pick3(p0, p1, p2, M::m[1]));
     StoreU(cr + x, Pick3(p0, p1, p2, M::m[2]));
@@ -117,13 +117,17 @@ void GatherRow16_SSSE3(const YccPixel* src, int32_t w, int bits, uint16_t* y, ui
                        uint16_t* cr) {
   using M = Masks3x3<Gather16Mask>;
   const bool full = bits == 16;
-  const __m128i bias = _mm_set1_epi16(static_cast<int16_t>(1 << (bits - 1)));
+  const int f = HostFractionBits(bits);
+  // Below 16 bits, (v + 2^14 + half) >> f is the sample rounded halves up
+  // (2^(bits-1) << f = 2^14); the add saturates only where the sample is above
+  // 2^bits - 1 anyway (32767 >> f = 2^bits - 1), and max clamps below 0.
+  const __m128i offset = _mm_set1_epi16(static_cast<int16_t>(full ? 0x8000 : (1 << 14) + ((1 << f) >> 1)));
+  const __m128i shift = _mm_cvtsi32_si128(f);
   const __m128i zero = _mm_setzero_si128();
-  const __m128i max = _mm_set1_epi16(static_cast<int16_t>((1 << bits) - 1));
   auto toSample = [&](__m128i v) {
     // 16 bits: value + 32768 covers the whole range, a flip of the top bit.
-    if (full) return _mm_xor_si128(v, bias);
-    return _mm_min_epi16(_mm_max_epi16(_mm_adds_epi16(v, bias), zero), max);
+    if (full) return _mm_xor_si128(v, offset);
+    return _mm_max_epi16(_mm_sra_epi16(_mm_adds_epi16(v, offset), shift), zero);
   };
   int32_t x = 0;
   for (; x + 8 <= w; x += 8) {
@@ -141,6 +145,7 @@ void SpreadRow8_SSSE3(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, in
                       YccPixel* dst) {
   using M = SpreadMasks<Spread8Mask>;
   const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i zero = _mm_setzero_si128();
   int32_t x = 0;
   for (; x + 16 <= w; x += 16) {
     const __m128i vy = LoadU(y + x);
@@ -149,12 +154,13 @@ void SpreadRow8_SSSE3(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, in
                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + x / 2)));
     char* out = reinterpret_cast<char*>(dst + x);
     for (int k = 0; k < 3; ++k) {
-      // s - 128 as a signed byte is s with its top bit flipped; then sign-extend.
+      // s - 128 as a signed byte is s with its top bit flipped; as the high
+      // byte of a word it is (s - 128) * 256, halved by the arithmetic shift.
       const __m128i packed = _mm_xor_si128(
           _mm_or_si128(_mm_shuffle_epi8(vy, Load(M::y[k])), _mm_shuffle_epi8(uv, Load(M::uv[k]))),
           flip);
-      StoreU(out + 32 * k, _mm_srai_epi16(_mm_unpacklo_epi8(packed, packed), 8));
-      StoreU(out + 32 * k + 16, _mm_srai_epi16(_mm_unpackhi_epi8(packed, packed), 8));
+      StoreU(out + 32 * k, _mm_srai_epi16(_mm_unpacklo_epi8(zero, packed), 1));
+      StoreU(out + 32 * k + 16, _mm_srai_epi16(_mm_unpackhi_epi8(zero, packed), 1));
     }
   }
   SpreadRow8_C(y + x, cb + x / 2, cr + x / 2, w - x, dst + x);
@@ -163,15 +169,18 @@ void SpreadRow8_SSSE3(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, in
 void SpreadRow16_SSSE3(const uint16_t* y, const uint16_t* cb, const uint16_t* cr, int32_t w,
                        int bits, YccPixel* dst) {
   using M = SpreadMasks<Spread16Mask>;
-  // s - 2^(bits-1), wrapping: exact for every s below 2^bits.
+  // (s - 2^(bits-1)) << f, wrapping: exact for every s below 2^bits.
   const __m128i bias = _mm_set1_epi16(static_cast<int16_t>(1 << (bits - 1)));
+  const __m128i shift = _mm_cvtsi32_si128(HostFractionBits(bits));
   int32_t x = 0;
   for (; x + 8 <= w; x += 8) {
-    const __m128i vy = _mm_sub_epi16(LoadU(y + x), bias);
-    const __m128i uv = _mm_sub_epi16(
-        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + x / 2)),
-                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + x / 2))),
-        bias);
+    const __m128i vy = _mm_sll_epi16(_mm_sub_epi16(LoadU(y + x), bias), shift);
+    const __m128i uv = _mm_sll_epi16(
+        _mm_sub_epi16(
+            _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + x / 2)),
+                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + x / 2))),
+            bias),
+        shift);
     char* out = reinterpret_cast<char*>(dst + x);
     for (int k = 0; k < 3; ++k) {
       StoreU(out + 16 * k, _mm_or_si128(_mm_shuffle_epi8(vy, Load(M::y[k])),

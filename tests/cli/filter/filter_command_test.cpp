@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -139,6 +141,18 @@ int32_t Line(int32_t y, int32_t chromaHeight, bool interlaced) {
   return line < 0 ? 0 : line;
 }
 
+// The host mapping as the README states it: below 16 bits a sample s is
+// (s - 2^(b-1)) * 2^(15-b), and a value comes back rounded to the nearest
+// sample, halves up, and clamped; 16-bit samples are s - 32768.
+int32_t ToHost(int32_t s, int bits) {
+  const int32_t centred = s - (1 << (bits - 1));
+  return bits == 16 ? centred : centred * (1 << (15 - bits));
+}
+int32_t FromHost(int32_t v, int bits) {
+  const double units = bits == 16 ? v : std::floor(v / double(1 << (15 - bits)) + 0.5);
+  return std::clamp(int32_t(units) + (1 << (bits - 1)), 0, (1 << bits) - 1);
+}
+
 // What a host's buffer holds for plane `chroma` of `in`, before filtering,
 // in host values.
 test::Plane SpreadPlane(const Planes& in, const std::vector<uint16_t>& chroma, bool interlaced) {
@@ -146,11 +160,10 @@ test::Plane SpreadPlane(const Planes& in, const std::vector<uint16_t>& chroma, b
   p.w = in.width;
   p.h = in.height;
   p.v.resize(size_t(p.w) * p.h);
-  const int bias = 1 << (in.bitDepth - 1);
   for (int32_t y = 0; y < p.h; ++y)
     for (int32_t x = 0; x < p.w; ++x)
-      p(x, y) =
-          chroma[size_t(Line(y, in.chromaHeight, interlaced)) * in.chromaWidth + x / 2] - bias;
+      p(x, y) = ToHost(chroma[size_t(Line(y, in.chromaHeight, interlaced)) * in.chromaWidth + x / 2],
+                       in.bitDepth);
   return p;
 }
 
@@ -160,7 +173,7 @@ void ExpectFiltered(const Clip& clip, const Output& out, const host::Controls& c
   ASSERT_EQ(out.frames.size(), clip.frames.size());
   EXPECT_TRUE(out.format.chroma444);
   EXPECT_EQ(out.format.bitDepth, clip.format.bitDepth);
-  const int bias = 1 << (clip.format.bitDepth - 1);
+  const int bits = clip.format.bitDepth;
   for (size_t i = 0; i < clip.frames.size(); ++i) {
     const Planes& in = clip.frames[i];
     const Planes& got = out.frames[i];
@@ -170,8 +183,8 @@ void ExpectFiltered(const Clip& clip, const Output& out, const host::Controls& c
     for (int32_t y = 0; y < in.height; ++y)
       for (int32_t x = 0; x < in.width; ++x) {
         const size_t o = size_t(y) * in.width + x;
-        ASSERT_EQ(got.cb[o], cb(x, y) + bias) << "Cb at " << x << "," << y << " of frame " << i;
-        ASSERT_EQ(got.cr[o], cr(x, y) + bias) << "Cr at " << x << "," << y << " of frame " << i;
+        ASSERT_EQ(got.cb[o], FromHost(cb(x, y), bits)) << "Cb at " << x << "," << y << " of frame " << i;
+        ASSERT_EQ(got.cr[o], FromHost(cr(x, y), bits)) << "Cr at " << x << "," << y << " of frame " << i;
       }
   }
 }

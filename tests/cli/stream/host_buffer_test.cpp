@@ -38,9 +38,10 @@ std::vector<std::vector<int>> SpreadCb(const Planes& p, bool interlaced) {
   for (int32_t y = 0; y < p.height; ++y) {
     for (int32_t x = 0; x < p.width; ++x) {
       const YccPixel& px = buffer[size_t(y) * pitch + x];
-      rows[y].push_back(px.cb + 128);
-      EXPECT_EQ(px.cr + 128, 100 + px.cb + 128) << "Cr follows Cb at " << x << "," << y;
-      EXPECT_EQ(px.y + 128, 200 + x) << "luma at " << x << "," << y;
+      rows[y].push_back(HostToSample(px.cb, 8));
+      EXPECT_EQ(HostToSample(px.cr, 8), 100 + HostToSample(px.cb, 8))
+          << "Cr follows Cb at " << x << "," << y;
+      EXPECT_EQ(HostToSample(px.y, 8), 200 + x) << "luma at " << x << "," << y;
     }
     for (int32_t x = p.width; x < pitch; ++x) {
       const YccPixel& px = buffer[size_t(y) * pitch + x];
@@ -86,22 +87,48 @@ TEST(SpreadToHost, InterlacedHeightsNotAMultipleOfFourTakeTheFieldsLastLine) {
   EXPECT_EQ(SpreadCb(Numbered(1, 5), true), (Rows{{0}, {10}, {0}, {10}, {20}}));
 }
 
-TEST(HostMapping, IsCentredAndLosslessAtEveryDepth) {
-  EXPECT_EQ(SampleToHost(0, 8), -128);
-  EXPECT_EQ(SampleToHost(255, 8), 127);
-  EXPECT_EQ(SampleToHost(512, 10), 0);
-  EXPECT_EQ(SampleToHost(0, 16), -32768);
-  EXPECT_EQ(SampleToHost(65535, 16), 32767);
+TEST(HostMapping, IsCentredWithFractionBitsBelowSixteenBits) {
+  struct Case {
+    uint16_t sample;
+    int bits;
+    int16_t host;
+  };
+  for (const Case& c : {Case{0, 8, -16384}, Case{128, 8, 0}, Case{129, 8, 128},
+                        Case{255, 8, 16256}, Case{512, 10, 0}, Case{513, 10, 32},
+                        Case{0, 10, -16384}, Case{1023, 10, 16352}, Case{0, 15, -16384},
+                        Case{32767, 15, 16383}, Case{0, 16, -32768}, Case{32769, 16, 1},
+                        Case{65535, 16, 32767}})
+    EXPECT_EQ(SampleToHost(c.sample, c.bits), c.host) << c.sample << " at " << c.bits << " bits";
+}
+
+TEST(HostMapping, IsLosslessAtEveryDepth) {
   for (int bits = 8; bits <= 16; ++bits)
     for (uint32_t s = 0; s < (1u << bits); ++s)
       ASSERT_EQ(HostToSample(SampleToHost(uint16_t(s), bits), bits), s) << bits << " bits";
 }
 
-TEST(HostMapping, ValuesOutsideTheRangeClamp) {
-  EXPECT_EQ(HostToSample(200, 8), 255);
-  EXPECT_EQ(HostToSample(-129, 8), 0);
-  EXPECT_EQ(HostToSample(32767, 10), 1023);
-  EXPECT_EQ(HostToSample(-32768, 12), 0);
+// Back to samples: to the nearest, halves up on both sides of the centre, then clamped.
+TEST(HostMapping, RoundsToNearestHalvesUpAndClamps) {
+  struct Case {
+    int16_t host;
+    int bits;
+    uint16_t sample;
+  };
+  for (const Case& c : {// 8 bits, 128 to a sample: 63 and 64 either side of a half.
+                        Case{63, 8, 128}, Case{64, 8, 129}, Case{-64, 8, 128}, Case{-65, 8, 127},
+                        Case{-1, 8, 128}, Case{191, 8, 129}, Case{192, 8, 130},
+                        Case{-192, 8, 127}, Case{-193, 8, 126},
+                        // 10 bits, 32 to a sample.
+                        Case{15, 10, 512}, Case{16, 10, 513}, Case{-16, 10, 512},
+                        Case{-17, 10, 511},
+                        // 15 bits: one to a sample; 16 bits: unchanged.
+                        Case{-1, 15, 16383}, Case{-1, 16, 32767}, Case{1, 16, 32769},
+                        // Outside the range.
+                        Case{16320, 8, 255}, Case{32767, 8, 255}, Case{-16385, 8, 0},
+                        Case{-16448, 8, 0}, Case{-32768, 8, 0}, Case{16368, 10, 1023},
+                        Case{32767, 10, 1023}, Case{-32768, 12, 0}, Case{32767, 15, 32767},
+                        Case{-32768, 15, 0}})
+    EXPECT_EQ(HostToSample(c.host, c.bits), c.sample) << c.host << " at " << c.bits << " bits";
 }
 
 TEST(GatherFromHost, PassThroughGivesTheSpreadChromaAndTheLumaBack) {
@@ -153,7 +180,9 @@ class HostRows : public testing::Test {
     return widths;
   }
   int16_t HostValue() {
-    static const int16_t kExtremes[] = {-32768, 32767, -129, -128, 127, 128, 255, 256, -1, 0, 1};
+    // The ends, and values either side of a half at 8 and 10 bits.
+    static const int16_t kExtremes[] = {-32768, 32767, -32767, 32766, -16448, -16384, 16256,
+                                        16320, -65, -64, 63, 64, -17, -16, 15, 16, -1, 0, 1};
     if (rng_() % 3 == 0) return kExtremes[rng_() % (sizeof kExtremes / sizeof kExtremes[0])];
     return int16_t(rng_());
   }
