@@ -51,7 +51,7 @@ bool OnPath(const std::string& name) {
 std::string Db(double v, bool sign = false) {
   if (std::isinf(v)) return v > 0 ? "exact" : "-inf";
   char text[32];
-  std::snprintf(text, sizeof text, sign ? "%+.2f dB" : "%.2f dB", v);
+  std::snprintf(text, sizeof text, sign ? "%+.3f dB" : "%.2f dB", v);
   return text;
 }
 
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
     }
   }
   const bool met = worst >= -goal;
-  std::printf("\nGoal, the best setting at most %.2f dB below zimg bilinear on every clip: %s "
+  std::printf("\nGoal, the best setting at most %.3g dB below zimg bilinear on every clip: %s "
               "(closest %s).\n",
               goal, met ? "met" : "MISSED", Db(worst, true).c_str());
   return met ? 0 : 1;

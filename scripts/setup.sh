@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
   cmake g++ make libgtest-dev libbenchmark-dev libpng-dev
+  # The quality check's reference: zimg's resampling, found with pkg-config.
+  libzimg-dev pkg-config
   # Cross builds: 32-bit Linux run under qemu-i386, Windows DLLs (posix
   # thread model), the 64-bit one tested under wine64.
   g++-multilib qemu-user g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine64
