@@ -12,14 +12,18 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/common/plugin_path.h"
 #include "cli/clip/synthetic_clip.h"
-#include "host/plugin_host.h"
+#include "cli/common/exit_codes.h"
+#include "cli/common/messages.h"
+#include "cli/common/options.h"
+#include "cli/common/plugin.h"
 #include "quality/quality_check.h"
 
 namespace {
 
 using namespace quorvel;
+
+constexpr std::string_view kCommand = "quality_check";
 
 const char kUsage[] =
     "usage: quality_check [options]\n"
@@ -55,51 +59,52 @@ std::string Db(double v, bool sign = false) {
   return text;
 }
 
-int Usage(const std::string& message) {
-  std::fprintf(stderr, "quality_check: %s\nTry 'quality_check --help'.\n", message.c_str());
-  return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   double goal = 0.05;
   std::string ffmpeg = "ffmpeg", plugin;
-  bool ffmpegNamed = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (arg == "-h" || arg == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (arg == "--no-ffmpeg") {
-      ffmpeg.clear();
-    } else if (arg == "--ffmpeg" && hasValue) {
-      ffmpeg = argv[++i];
-      ffmpegNamed = true;
-    } else if (arg == "--plugin" && hasValue) {
-      plugin = argv[++i];
-    } else if (arg == "--goal" && hasValue) {
-      char* end = nullptr;
-      goal = std::strtod(argv[++i], &end);
-      if (*end != '\0' || !(goal >= 0)) return Usage("--goal takes decibels from 0");
-    } else {
-      return Usage("unknown option or missing value: \"" + std::string(arg) + "\"");
-    }
+  bool noFfmpeg = false, ffmpegNamed = false;
+  auto takeGoal = [&goal](const std::string& v, std::string* error) {
+    char* end = nullptr;
+    goal = std::strtod(v.c_str(), &end);
+    if (*end == '\0' && goal >= 0) return true;
+    *error = "--goal takes decibels from 0, not \"" + v + "\"";
+    return false;
+  };
+  auto takeFfmpeg = [&](const std::string& v, std::string*) {
+    ffmpeg = v;
+    ffmpegNamed = true;
+    return true;
+  };
+  const std::vector<cli::Option> options = {
+      cli::ValueOption({}, "--goal", takeGoal),
+      cli::ValueOption({}, "--ffmpeg", takeFfmpeg),
+      cli::SwitchOption({}, "--no-ffmpeg", &noFfmpeg),
+      cli::TextOption("--plugin", &plugin),
+  };
+  std::vector<std::string> positional;
+  bool help = false;
+  std::string error;
+  if (!cli::ParseOptions(argc, argv, options, cli::UnknownOptionQuoted, &positional, &help,
+                         &error))
+    return cli::FailUsage(kCommand, error);
+  if (help) {
+    std::fputs(kUsage, stdout);
+    return cli::kExitOk;
   }
+  if (!positional.empty())
+    return cli::FailUsage(kCommand, "no file to name: it runs on the built-in clip");
   std::string note;
-  if (!ffmpeg.empty() && !ffmpegNamed && !OnPath(ffmpeg)) {
+  if (noFfmpeg) {
+    ffmpeg.clear();
+  } else if (!ffmpegNamed && !OnPath(ffmpeg)) {
     note = "(ffmpeg is not installed: its column is left out)\n";
     ffmpeg.clear();
   }
 
-  std::string error;
-  const std::unique_ptr<host::PluginHost> host =
-      host::PluginHost::Open(plugin.empty() ? cli::DefaultPluginPath() : plugin, &error);
-  if (!host) {
-    std::fprintf(stderr, "quality_check: cannot load the plug-in: %s\n", error.c_str());
-    return 1;
-  }
+  const std::unique_ptr<host::PluginHost> host = cli::LoadPlugin(plugin, &error);
+  if (!host) return cli::Fail(kCommand, error);
 
   std::printf(
       "quality_check: the built-in clip, %dx%d, %lld frames, subsampled to 4:2:0 as quorvel\n"
@@ -111,10 +116,8 @@ int main(int argc, char** argv) {
   for (const int bits : {8, 10}) {
     for (const bool interlaced : {false, true}) {
       quality::QualityFigures f;
-      if (!quality::MeasureQuality(*host, {bits, interlaced}, ffmpeg, &f, &error)) {
-        std::fprintf(stderr, "quality_check: %s\n", error.c_str());
-        return 1;
-      }
+      if (!quality::MeasureQuality(*host, {bits, interlaced}, ffmpeg, &f, &error))
+        return cli::Fail(kCommand, error);
       const double margin = f.quorvel - f.zimg;
       worst = std::min(worst, margin);
       const std::string clip =
@@ -130,5 +133,5 @@ int main(int argc, char** argv) {
   std::printf("\nGoal, the best setting at most %.3g dB below zimg bilinear on every clip: %s "
               "(closest %s).\n",
               goal, met ? "met" : "MISSED", Db(worst, true).c_str());
-  return met ? 0 : 1;
+  return met ? cli::kExitOk : cli::kExitFailed;
 }
