@@ -17,6 +17,7 @@
 #include "cli/common/messages.h"
 #include "cli/common/options.h"
 #include "cli/common/plugin.h"
+#include "cli/compare/report.h"
 #include "quality/quality_check.h"
 
 namespace {
@@ -123,7 +124,7 @@ int main(int argc, char** argv) {
       const std::string clip =
           std::to_string(bits) + "-bit " + (interlaced ? "interlaced" : "progressive");
       std::printf("  %-20s %-24s %10s %15s %16s %18s\n", clip.c_str(),
-                  quality::QuorvelOptions(f.best).c_str(), Db(f.quorvel).c_str(),
+                  cli::JoinOptions(f.best).c_str(), Db(f.quorvel).c_str(),
                   Db(f.zimg).c_str(), Db(margin, true).c_str(),
                   f.ffmpeg ? Db(*f.ffmpeg).c_str() : "-");
       std::fflush(stdout);

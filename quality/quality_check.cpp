@@ -95,13 +95,6 @@ bool ScoreFfmpegOutput(const std::string& path, const ClipVersion& clip, double*
 
 }  // namespace
 
-std::string QuorvelOptions(const cli::Setting& s) {
-  std::string options = "-v " + std::to_string(s.vertical);
-  if (s.horizontal) options += " -H";
-  if (s.vertical != 0) options += s.progressive ? " --progressive" : " --interlaced";
-  return options;
-}
-
 bool MeasureQuality(const host::PluginHost& plugin, const ClipVersion& clip,
                     const std::string& ffmpeg, QualityFigures* figures, std::string* error) {
   ScratchDir scratch;

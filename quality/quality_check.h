@@ -34,7 +34,4 @@ struct QualityFigures {
 bool MeasureQuality(const host::PluginHost& plugin, const ClipVersion& clip,
                     const std::string& ffmpeg, QualityFigures* figures, std::string* error);
 
-// "-v 3 -H --interlaced": the setting as quorvel's options.
-std::string QuorvelOptions(const cli::Setting& s);
-
 }  // namespace quorvel::quality
