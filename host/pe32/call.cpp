@@ -34,7 +34,8 @@ __attribute__((visibility("hidden"))) CallFrame* quorvel_pe32_current_call = nul
 __attribute__((visibility("hidden"))) void quorvel_pe32_trampoline(CallFrame* frame);
 }
 
-// Values the callee must hand back in the callee-saved registers.
+// Values the callee must hand back in the callee-saved registers (the
+// trampoline loads the same numbers).
 constexpr uint32_t kEbx = 0xB0B0B0B1, kEsi = 0x5E5E5E51, kEdi = 0xD1D1D1D1, kEbp = 0xEB0EB0E1;
 
 // The trampoline saves the caller's registers, remembers its frame in
@@ -159,15 +160,22 @@ CallReport CallForeign(const void* fn, Convention convention, const uint32_t* ar
   return report;
 }
 
-uint32_t CheckedCall(const void* fn, Convention convention, std::initializer_list<uint32_t> args,
-                     const char* what) {
-  const CallReport r = CallForeign(fn, convention, args.begin(), int(args.size()));
+namespace {
+
+uint32_t ValueOrAbort(const CallReport& r, const char* what) {
   if (!r.violations.empty()) {
     std::fprintf(stderr, "pe32 loader: %s broke its calling convention: %s\n", what,
                  r.violations.c_str());
     std::abort();
   }
   return r.value;
+}
+
+}  // namespace
+
+uint32_t CheckedCall(const void* fn, Convention convention, std::initializer_list<uint32_t> args,
+                     const char* what) {
+  return ValueOrAbort(CallForeign(fn, convention, args.begin(), int(args.size())), what);
 }
 
 namespace {
@@ -215,13 +223,7 @@ struct Thunk {
 extern "C" {
 __attribute__((visibility("hidden"), used)) uint32_t QUORVEL_CRTAPI
 quorvel_pe32_thunk_call(const Thunk* t, const uint32_t* args) {
-  const CallReport r = CallForeign(t->fn, t->convention, args, t->words);
-  if (!r.violations.empty()) {
-    std::fprintf(stderr, "pe32 loader: %s broke its calling convention: %s\n", t->what,
-                 r.violations.c_str());
-    std::abort();
-  }
-  return r.value;
+  return ValueOrAbort(CallForeign(t->fn, t->convention, args, t->words), t->what);
 }
 
 __attribute__((visibility("hidden"))) void quorvel_pe32_thunk_entry();
