@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Y4M reader's libFuzzer target with clang and runs it for a while.
+# Builds the Y4M reader's libFuzzer target (the fuzz preset: clang with
+# AddressSanitizer and UBSan) and runs it for a while.
 #   bash scripts/fuzz.sh [SECONDS]   (default 25)
 # New inputs go to build/fuzz/corpus; the seeds in fuzz/corpus stay as they are.
 # A crash leaves its input in build/fuzz/ (crash-*), to replay with
@@ -8,15 +9,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-25}
 out=build/fuzz
+cmake --preset fuzz > /dev/null
+cmake --build --preset fuzz
 mkdir -p "$out/corpus"
-
-flags=()
-sources=(fuzz/y4m_reader_fuzzer.cpp cli/stream/y4m.cpp cli/stream/host_buffer.cpp cli/stream/host_rows.cpp)
-case "$(uname -m)" in
-  x86_64) flags=(-DQUORVEL_X86_KERNELS=1 -mssse3); sources+=(cli/stream/x86/host_rows_ssse3.cpp) ;;
-esac
-clang++ -std=c++20 -O1 -g -I. -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  "${flags[@]}" "${sources[@]}" -o "$out/y4m_reader_fuzzer"
 
 echo "fuzzing the Y4M reader for ${seconds}s"
 cd "$out"

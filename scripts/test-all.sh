@@ -1,25 +1,32 @@
 #!/usr/bin/env bash
-# Builds and runs every test configuration: the one command CI runs.
+# Builds and runs every test configuration (the workflow presets of
+# CMakePresets.json: configure, build, test) and fuzzes the Y4M reader: the
+# one command CI runs. The last line counts the tests of every configuration,
+# read from ctest's JUnit reports.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
-presets=(asan release ilp32 win64 win32)
 passed=0
 failed=0
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-for preset in "${presets[@]}"; do
+# count JUNIT_XML: adds a configuration's tests to the totals (a skipped
+# test counts as neither).
+count() {
+  [ -f "$1" ] || return 0
+  local tests failures skipped
+  tests=$(grep -o -m1 'tests="[0-9]*"' "$1" | tr -dc 0-9)
+  failures=$(grep -o -m1 'failures="[0-9]*"' "$1" | tr -dc 0-9)
+  skipped=$(grep -o -m1 'skipped="[0-9]*"' "$1" | tr -dc 0-9)
+  passed=$((passed + tests - failures - ${skipped:-0}))
+  failed=$((failed + failures))
+}
+
+for preset in asan release ilp32 win64 win32; do
   echo "=== $preset"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
+  rm -f "build/$preset/junit.xml"
   status=0
-  ctest --preset "$preset" 2>&1 | tee "$log" || status=$?
-  # "100% tests passed, 0 tests failed out of 5"
-  read -r ok bad < <(sed -n 's/.* tests passed, \([0-9]*\) tests* failed out of \([0-9]*\).*/\2 \1/p' "$log" |
-                     awk '{print $1 - $2, $2}') || true
-  passed=$((passed + ${ok:-0}))
-  failed=$((failed + ${bad:-0}))
+  cmake --workflow --preset "$preset" || status=$?
+  count "build/$preset/junit.xml"
   if [ "$status" -ne 0 ]; then
     echo "tests: $passed passed, $((failed > 0 ? failed : 1)) failed"
     exit "$status"
