@@ -1,6 +1,5 @@
 #include "cli/compare/compare_command.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -26,6 +25,7 @@
 #include "cli/stream/y4m.h"
 #include "host/plugin_host.h"
 #include "tests/support/built_plugin.h"
+#include "tests/support/scratch_dir.h"
 
 #ifndef QUORVEL_PROGRAM_PATH
 #error "QUORVEL_PROGRAM_PATH names the built quorvel program"
@@ -35,6 +35,8 @@ extern char** environ;
 
 namespace quorvel::cli {
 namespace {
+
+using test::ScratchDir;
 
 const host::PluginHost& Plugin() { return test::BuiltPlugin(); }
 
@@ -196,28 +198,6 @@ TEST(Repetition, AgreesWithAnIndependentComputation) {
     EXPECT_EQ(r.gain, 0);
   }
 }
-
-// A scratch folder per test, removed with everything in it.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string templ = testing::TempDir() + "quorvel_compare_XXXXXX";
-    path_ = mkdtemp(templ.data()) ? templ : "";
-  }
-  ~ScratchDir() {
-    if (DIR* d = opendir(path_.c_str())) {
-      while (dirent* e = readdir(d))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-          unlink((path_ + "/" + e->d_name).c_str());
-      closedir(d);
-    }
-    rmdir(path_.c_str());
-  }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 void WriteClip(const std::string& path, const std::vector<Planes>& clip, char interlace,
                bool chroma444) {

@@ -1,6 +1,5 @@
 #include "cli/filter/filter_command.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 
 #include "cli/stream/y4m.h"
 #include "tests/cli/stream/stream_file.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/chroma_model.h"
 
 #ifndef QUORVEL_PLUGIN_PATH
@@ -24,34 +24,9 @@
 namespace quorvel::cli {
 namespace {
 
+using test::ScratchDir;
+
 using test::StoredSamples;
-
-// A scratch folder per test, removed with everything in it.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string templ = testing::TempDir() + "quorvel_cli_XXXXXX";
-    path_ = mkdtemp(templ.data()) ? templ : "";
-  }
-  ~ScratchDir() {
-    for (const std::string& name : Entries()) unlink((path_ + "/" + name).c_str());
-    rmdir(path_.c_str());
-  }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(path_.c_str())) {
-      while (dirent* e = readdir(d))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-          names.push_back(e->d_name);
-      closedir(d);
-    }
-    return names;
-  }
-
- private:
-  std::string path_;
-};
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;

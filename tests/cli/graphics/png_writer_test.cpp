@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli/graphics/bt601.h"
+#include "tests/support/scratch_dir.h"
 
 namespace quorvel::cli {
 namespace {
@@ -20,8 +20,8 @@ TEST(PngWriter, ReadsBackPixelForPixel) {
       image.Set(x, y, Rgb8{uint8_t(x * 40), uint8_t(y * 60), uint8_t(x ^ y)});
   image.Set(7, 0, Rgb8{255, 255, 255});  // outside: ignored
   image.Set(-1, 2, Rgb8{255, 255, 255});
-  const std::string path =
-      testing::TempDir() + "quorvel_png_test_" + std::to_string(getpid()) + ".png";
+  test::ScratchDir dir;
+  const std::string path = dir.File("image.png");
   std::string error;
   ASSERT_TRUE(WritePng(path, image, &error)) << error;
 
@@ -33,7 +33,6 @@ TEST(PngWriter, ReadsBackPixelForPixel) {
   read.format = PNG_FORMAT_RGB;
   std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(read));
   ASSERT_TRUE(png_image_finish_read(&read, nullptr, pixels.data(), 0, nullptr)) << read.message;
-  std::remove(path.c_str());
   for (int32_t y = 0; y < 5; ++y)
     for (int32_t x = 0; x < 7; ++x) {
       const uint8_t* p = &pixels[(size_t(y) * 7 + x) * 3];

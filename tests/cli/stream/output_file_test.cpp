@@ -1,0 +1,129 @@
+#include "cli/stream/output_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/scratch_dir.h"
+
+namespace quorvel::cli {
+namespace {
+
+using test::ScratchDir;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool Write(OutputFile* out, const std::string& bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), out->Stream()) == bytes.size();
+}
+
+TEST(OutputFile, CommitPutsTheOutputInPlaceAndLeavesNothingElse) {
+  ScratchDir dir;
+  WriteFile(dir.File("out.y4m"), "earlier");
+  OutputFile out;
+  std::string error;
+  ASSERT_TRUE(out.Open(dir.File("out.y4m"), &error)) << error;
+  ASSERT_TRUE(Write(&out, "new contents"));
+  EXPECT_EQ(ReadFile(dir.File("out.y4m")), "earlier");  // until the commit
+  ASSERT_TRUE(out.Commit(&error)) << error;
+  EXPECT_EQ(ReadFile(dir.File("out.y4m")), "new contents");
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.y4m"});
+}
+
+TEST(OutputFile, AnUncommittedOutputLeavesTheEarlierFileAsItWas) {
+  for (bool discard : {false, true}) {
+    ScratchDir dir;
+    WriteFile(dir.File("out.y4m"), "earlier");
+    {
+      OutputFile out;
+      std::string error;
+      ASSERT_TRUE(out.Open(dir.File("out.y4m"), &error)) << error;
+      ASSERT_TRUE(Write(&out, std::string(3 << 20, 'x')));  // past the write buffer
+      EXPECT_EQ(dir.Entries().size(), 2u);                  // the output, written aside
+      if (discard) out.Discard();
+    }
+    EXPECT_EQ(ReadFile(dir.File("out.y4m")), "earlier") << "discard " << discard;
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.y4m"}) << "discard " << discard;
+  }
+}
+
+TEST(OutputFile, ANewFileGetsTheModeOfANewFile) {
+  ScratchDir dir;
+  const mode_t mask = umask(022);
+  OutputFile out;
+  std::string error;
+  ASSERT_TRUE(out.Open(dir.File("new.y4m"), &error)) << error;
+  ASSERT_TRUE(out.Commit(&error)) << error;
+  umask(mask);
+  struct stat st;
+  ASSERT_EQ(stat(dir.File("new.y4m").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST(OutputFile, ALinkKeepsPointingAtTheReplacedFile) {
+  ScratchDir dir;
+  WriteFile(dir.File("target.y4m"), "earlier");
+  ASSERT_EQ(symlink("target.y4m", dir.File("link.y4m").c_str()), 0);
+  OutputFile out;
+  std::string error;
+  ASSERT_TRUE(out.Open(dir.File("link.y4m"), &error)) << error;
+  ASSERT_TRUE(Write(&out, "through the link"));
+  ASSERT_TRUE(out.Commit(&error)) << error;
+  struct stat st;
+  ASSERT_EQ(lstat(dir.File("link.y4m").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ReadFile(dir.File("target.y4m")), "through the link");
+}
+
+TEST(OutputFile, ADeviceIsWrittenDirectly) {
+  OutputFile out;
+  std::string error;
+  ASSERT_TRUE(out.Open("/dev/null", &error)) << error;
+  ASSERT_TRUE(Write(&out, "gone"));
+  EXPECT_TRUE(out.Commit(&error)) << error;
+}
+
+TEST(OutputFile, FailuresAreMessages) {
+  ScratchDir dir;
+  struct Case {
+    std::string path, error;
+  };
+  const Case cases[] = {
+      {dir.Path(), dir.Path() + " is a directory"},
+      {dir.File("missing/out.y4m"), "cannot create a temporary file beside " +
+                                        dir.File("missing/out.y4m") +
+                                        ": No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    OutputFile out;
+    std::string error;
+    EXPECT_FALSE(out.Open(c.path, &error));
+    EXPECT_EQ(error, c.error);
+  }
+  OutputFile full;
+  std::string error;
+  ASSERT_TRUE(full.Open("/dev/full", &error)) << error;
+  Write(&full, "x");
+  EXPECT_FALSE(full.Commit(&error));
+  EXPECT_EQ(error, "cannot write the output: No space left on device");
+  EXPECT_EQ(WriteErrorMessage(EPIPE), "the output was closed before the end (broken pipe)");
+  EXPECT_TRUE(dir.Entries().empty());
+}
+
+}  // namespace
+}  // namespace quorvel::cli
