@@ -1,7 +1,7 @@
 // quality_check: the plug-in's best setting against zimg's bilinear
 // upsampling (and ffmpeg's conversion) on the built-in clip, progressive and
-// interlaced, at 8 and 10 bits; exits 1 when the best setting falls more than
-// the goal below zimg on any of them.
+// interlaced, at 8 and 10 bits, or on a 4:4:4 file; exits 1 when the best
+// setting falls more than the goal below zimg on any of them.
 #include <unistd.h>
 
 #include <cmath>
@@ -12,13 +12,14 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/clip/synthetic_clip.h"
 #include "cli/common/exit_codes.h"
 #include "cli/common/messages.h"
 #include "cli/common/options.h"
 #include "cli/common/plugin.h"
+#include "cli/common/scan.h"
 #include "cli/compare/report.h"
 #include "quality/quality_check.h"
+#include "quality/source_clip.h"
 
 namespace {
 
@@ -27,13 +28,17 @@ using namespace quorvel;
 constexpr std::string_view kCommand = "quality_check";
 
 const char kUsage[] =
-    "usage: quality_check [options]\n"
+    "usage: quality_check [options] [SOURCE.y4m]\n"
     "\n"
     "Chroma PSNR of the filter's best setting against bilinear upsampling by zimg\n"
     "of the same 4:2:0 (chroma sited as it was made), and of ffmpeg's\n"
-    "-vf format=yuv444p, on the built-in clip progressive and interlaced at 8 and\n"
-    "10 bits. Exit status 1 when the best setting is more than the goal below zimg.\n"
+    "-vf format=yuv444p, on a 4:4:4 YUV4MPEG2 source subsampled as quorvel compare\n"
+    "does it, or without SOURCE on the built-in clip progressive and interlaced at\n"
+    "8 and 10 bits. Exit status 1 when the best setting is more than the goal below\n"
+    "zimg.\n"
     "\n"
+    "  --progressive    subsample SOURCE as whole frames (default: from its I tag)\n"
+    "  --interlaced     subsample SOURCE field by field\n"
     "  --goal DB        how far below zimg the best setting may be (default 0.05)\n"
     "  --ffmpeg PATH    the ffmpeg to run (default: ffmpeg on PATH, if any)\n"
     "  --no-ffmpeg      leave ffmpeg out\n"
@@ -78,12 +83,14 @@ int main(int argc, char** argv) {
     ffmpegNamed = true;
     return true;
   };
-  const std::vector<cli::Option> options = {
+  char scan = 0;
+  std::vector<cli::Option> options = cli::ScanOptions(&scan);
+  options.insert(options.end(), {
       cli::ValueOption({}, "--goal", takeGoal),
       cli::ValueOption({}, "--ffmpeg", takeFfmpeg),
       cli::SwitchOption({}, "--no-ffmpeg", &noFfmpeg),
       cli::TextOption("--plugin", &plugin),
-  };
+  });
   std::vector<std::string> positional;
   bool help = false;
   std::string error;
@@ -94,8 +101,12 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return cli::kExitOk;
   }
-  if (!positional.empty())
-    return cli::FailUsage(kCommand, "no file to name: it runs on the built-in clip");
+  if (positional.size() > 1)
+    return cli::FailUsage(kCommand, "one source at most, not \"" + positional[0] + "\" and \"" +
+                                        positional[1] + "\"");
+  const std::string source = positional.empty() ? "" : positional[0];
+  if (source.empty() && scan != 0)
+    return cli::FailUsage(kCommand, "--progressive and --interlaced are for a SOURCE");
   std::string note;
   if (noFfmpeg) {
     ffmpeg.clear();
@@ -103,36 +114,55 @@ int main(int argc, char** argv) {
     note = "(ffmpeg is not installed: its column is left out)\n";
     ffmpeg.clear();
   }
+  if (source == "-" && !ffmpeg.empty())
+    return cli::FailUsage(kCommand, "ffmpeg's figure reads the source twice: name a file, "
+                                    "or leave ffmpeg out with --no-ffmpeg");
+
+  // The built-in clip's four versions, or the source.
+  std::vector<std::unique_ptr<quality::SourceClip>> clips;
+  std::vector<bool> scans;
+  if (source.empty()) {
+    for (const int bits : {8, 10})
+      for (const bool interlaced : {false, true}) {
+        clips.push_back(std::make_unique<quality::SourceClip>(interlaced, bits));
+        scans.push_back(interlaced);
+      }
+  } else {
+    clips.push_back(std::make_unique<quality::SourceClip>(source));
+    bool interlaced = false;
+    if (!clips[0]->Open(&error) ||
+        !cli::ChooseInterlaced(scan, clips[0]->Format().interlace, &interlaced, &error))
+      return cli::Fail(kCommand, error);
+    scans.push_back(interlaced);
+  }
 
   const std::unique_ptr<host::PluginHost> host = cli::LoadPlugin(plugin, &error);
   if (!host) return cli::Fail(kCommand, error);
 
+  const cli::Y4mFormat& first = clips[0]->Format();
   std::printf(
-      "quality_check: the built-in clip, %dx%d, %lld frames, subsampled to 4:2:0 as quorvel\n"
-      "compare makes it and rebuilt three ways; chroma PSNR against the 4:4:4 source.\n%s\n",
-      cli::kClipWidth, cli::kClipHeight, static_cast<long long>(cli::kClipFrames), note.c_str());
+      "quality_check: %s, %dx%d, subsampled to 4:2:0 as quorvel compare makes it\n"
+      "and rebuilt three ways; chroma PSNR against the 4:4:4 source over every frame.\n%s\n",
+      clips[0]->Name().c_str(), first.width, first.height, note.c_str());
   std::printf("  %-20s %-24s %10s %15s %16s %18s\n", "clip", "quorvel's best setting", "quorvel",
               "zimg bilinear", "quorvel - zimg", "ffmpeg yuv444p");
   double worst = INFINITY;
-  for (const int bits : {8, 10}) {
-    for (const bool interlaced : {false, true}) {
-      quality::QualityFigures f;
-      if (!quality::MeasureQuality(*host, {bits, interlaced}, ffmpeg, &f, &error))
-        return cli::Fail(kCommand, error);
-      const double margin = f.quorvel - f.zimg;
-      worst = std::min(worst, margin);
-      const std::string clip =
-          std::to_string(bits) + "-bit " + (interlaced ? "interlaced" : "progressive");
-      std::printf("  %-20s %-24s %10s %15s %16s %18s\n", clip.c_str(),
-                  cli::JoinOptions(f.best).c_str(), Db(f.quorvel).c_str(),
-                  Db(f.zimg).c_str(), Db(margin, true).c_str(),
-                  f.ffmpeg ? Db(*f.ffmpeg).c_str() : "-");
-      std::fflush(stdout);
-    }
+  for (size_t i = 0; i < clips.size(); ++i) {
+    quality::QualityFigures f;
+    if (!quality::MeasureQuality(*host, clips[i].get(), scans[i], ffmpeg, &f, &error))
+      return cli::Fail(kCommand, error);
+    const double margin = f.quorvel - f.zimg;
+    worst = std::min(worst, margin);
+    const std::string clip = std::to_string(clips[i]->Format().bitDepth) + "-bit " +
+                             (scans[i] ? "interlaced" : "progressive");
+    std::printf("  %-20s %-24s %10s %15s %16s %18s\n", clip.c_str(),
+                cli::JoinOptions(f.best).c_str(), Db(f.quorvel).c_str(), Db(f.zimg).c_str(),
+                Db(margin, true).c_str(), f.ffmpeg ? Db(*f.ffmpeg).c_str() : "-");
+    std::fflush(stdout);
   }
   const bool met = worst >= -goal;
-  std::printf("\nGoal, the best setting at most %.3g dB below zimg bilinear on every clip: %s "
-              "(closest %s).\n",
-              goal, met ? "met" : "MISSED", Db(worst, true).c_str());
+  std::printf("\nGoal, the best setting at most %.3g dB below zimg bilinear%s: %s (closest %s).\n",
+              goal, clips.size() > 1 ? " on every clip" : "", met ? "met" : "MISSED",
+              Db(worst, true).c_str());
   return met ? cli::kExitOk : cli::kExitFailed;
 }

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "cli/compare/psnr.h"
-#include "cli/clip/synthetic_clip.h"
 #include "cli/stream/y4m.h"
 #include "quality/ffmpeg_convert.h"
 #include "quality/zimg_upsample.h"
@@ -16,6 +16,7 @@ namespace quorvel::quality {
 
 using cli::ErrorTotal;
 using cli::Planes;
+using cli::Y4mReader;
 
 namespace {
 
@@ -62,80 +63,96 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// ffmpeg's result read back from `path` and scored against the clip.
-bool ScoreFfmpegOutput(const std::string& path, const ClipVersion& clip, double* psnr,
+// ffmpeg's result read back from `path` and scored against the clip, frame
+// by frame from the first.
+bool ScoreFfmpegOutput(const std::string& path, SourceClip* clip, int64_t frames, double* psnr,
                        std::string* error) {
   File in(std::fopen(path.c_str(), "rb"));
   if (!in) {
     *error = "cannot read ffmpeg's output " + path;
     return false;
   }
-  cli::Y4mReader reader(in.get());
+  Y4mReader reader(in.get());
   cli::Y4mFormat format;
   if (!reader.ReadHeader(&format, error)) return false;
-  if (!format.chroma444 || format.bitDepth != clip.bitDepth ||
-      format.width != cli::kClipWidth || format.height != cli::kClipHeight) {
+  const cli::Y4mFormat& want = clip->Format();
+  if (!format.chroma444 || format.bitDepth != want.bitDepth || format.width != want.width ||
+      format.height != want.height) {
     *error = "ffmpeg wrote " + cli::ColorTagFor(format) + " " + std::to_string(format.width) +
-             "x" + std::to_string(format.height) + ", not the clip's size at 4:4:4";
+             "x" + std::to_string(format.height) + ", not the source's size and depth at 4:4:4";
     return false;
   }
+  if (!clip->Rewind(error)) return false;
   ChromaError total;
   Planes source, rebuilt;
-  for (int64_t n = 0; n < cli::kClipFrames; ++n) {
-    if (reader.ReadFrame(&rebuilt, error) != cli::Y4mReader::Result::kFrame) {
+  for (int64_t n = 0; n < frames; ++n) {
+    if (clip->Next(&source, error) != Y4mReader::Result::kFrame) {
+      if (error->empty()) *error = clip->Name() + " changed while it was read";
+      return false;
+    }
+    if (reader.ReadFrame(&rebuilt, error) != Y4mReader::Result::kFrame) {
       if (error->empty()) *error = "ffmpeg wrote " + std::to_string(n) + " frames";
       return false;
     }
-    cli::RenderSyntheticFrame(n, clip.interlaced, &source, clip.bitDepth);
     total.Add(source, rebuilt);
   }
-  *psnr = total.Psnr(clip.bitDepth);
+  *psnr = total.Psnr(want.bitDepth);
   return true;
 }
 
 }  // namespace
 
-bool MeasureQuality(const host::PluginHost& plugin, const ClipVersion& clip,
+bool MeasureQuality(const host::PluginHost& plugin, SourceClip* clip, bool interlaced,
                     const std::string& ffmpeg, QualityFigures* figures, std::string* error) {
+  const int bitDepth = clip->Format().bitDepth;
   ScratchDir scratch;
   File stream420;
   std::unique_ptr<cli::Y4mWriter> writer;
   std::string path420;
   if (!ffmpeg.empty()) {
     if (!scratch.Make(error)) return false;
-    path420 = scratch.File("clip420.y4m");
+    path420 = scratch.File("source420.y4m");
     stream420.reset(std::fopen(path420.c_str(), "wb"));
     if (!stream420) {
       *error = "cannot write " + path420;
       return false;
     }
     writer = std::make_unique<cli::Y4mWriter>(stream420.get());
-    cli::Y4mFormat f = cli::SyntheticClipFormat(clip.interlaced, clip.bitDepth);
+    cli::Y4mFormat f = clip->Format();
     f.chroma444 = false;
-    f.colorTag = clip.bitDepth == 8 ? "420mpeg2" : "";
+    f.colorTag = bitDepth == 8 ? "420mpeg2" : "";
+    f.interlace = interlaced ? 't' : 'p';
     if (!writer->WriteHeader(f)) {
       *error = "cannot write " + path420;
       return false;
     }
   }
 
-  cli::SettingComparison comparison(plugin, clip.interlaced);
+  if (!clip->Rewind(error)) return false;
+  cli::SettingComparison comparison(plugin, interlaced);
   ChromaError zimg;
   Planes source, upsampled;
-  for (int64_t n = 0; n < cli::kClipFrames; ++n) {
-    cli::RenderSyntheticFrame(n, clip.interlaced, &source, clip.bitDepth);
+  for (;;) {
+    const Y4mReader::Result r = clip->Next(&source, error);
+    if (r == Y4mReader::Result::kError) return false;
+    if (r == Y4mReader::Result::kEnd) break;
     comparison.AddFrame(source);
-    if (!ZimgUpsample(comparison.Last420(), clip.interlaced, &upsampled, error)) return false;
+    if (!ZimgUpsample(comparison.Last420(), interlaced, &upsampled, error)) return false;
     zimg.Add(source, upsampled);
     if (writer && !writer->WriteFrame(comparison.Last420())) {
       *error = "cannot write " + path420;
       return false;
     }
   }
-  const cli::SettingScore best = comparison.Scores(clip.bitDepth).front();
+  figures->frames = comparison.Frames();
+  if (figures->frames == 0) {
+    *error = clip->Name() + ": no frames to compare";
+    return false;
+  }
+  const cli::SettingScore best = comparison.Scores(bitDepth).front();
   figures->best = best.setting;
   figures->quorvel = best.chromaPsnr;
-  figures->zimg = zimg.Psnr(clip.bitDepth);
+  figures->zimg = zimg.Psnr(bitDepth);
   figures->ffmpeg.reset();
   if (ffmpeg.empty()) return true;
 
@@ -143,10 +160,10 @@ bool MeasureQuality(const host::PluginHost& plugin, const ClipVersion& clip,
     *error = "cannot write " + path420;
     return false;
   }
-  const std::string path444 = scratch.File("clip444.y4m");
+  const std::string path444 = scratch.File("source444.y4m");
   double psnr = 0;
-  if (!FfmpegTo444(ffmpeg, path420, path444, clip.bitDepth, error) ||
-      !ScoreFfmpegOutput(path444, clip, &psnr, error))
+  if (!FfmpegTo444(ffmpeg, path420, path444, bitDepth, error) ||
+      !ScoreFfmpegOutput(path444, clip, figures->frames, &psnr, error))
     return false;
   figures->ffmpeg = psnr;
   return true;

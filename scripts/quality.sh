@@ -3,7 +3,7 @@
 # of the same 4:2:0, with ffmpeg's -vf format=yuv444p beside them, on the
 # built-in clip progressive and interlaced at 8 and 10 bits (a few seconds).
 # Installs ffmpeg if it is missing; exit status 1 when the goal is missed.
-#   bash scripts/quality.sh [quality_check options]   (--goal DB, --no-ffmpeg)
+#   bash scripts/quality.sh [--goal DB] [--no-ffmpeg] [SOURCE.y4m]   (a 4:4:4 stream of your own)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
