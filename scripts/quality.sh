@@ -5,14 +5,14 @@
 # Installs ffmpeg if it is missing; exit status 1 when the goal is missed.
 #   bash scripts/quality.sh [--goal DB] [--no-ffmpeg] [SOURCE.y4m]   (a 4:4:4 stream of your own)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+root=$(cd "$(dirname "$0")/.." && pwd)  # SOURCE stays relative to where it was named
+bash "$root/scripts/setup.sh"
 if ! command -v ffmpeg > /dev/null; then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO=sudo
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends ffmpeg
 fi
-cmake --preset release > /dev/null
-cmake --build --preset release --target quorvel quality_check > /dev/null
-exec build/release/quality_check "$@"
+(cd "$root" && cmake --preset release > /dev/null &&
+  cmake --build --preset release --target quorvel quality_check > /dev/null)
+exec "$root/build/release/quality_check" "$@"
