@@ -1,5 +1,8 @@
 #include "chroma/dispatch.h"
 
+#include <cctype>
+#include <cstddef>
+
 namespace quorvel {
 
 const char* CpuLevelName(CpuLevel level) {
@@ -10,6 +13,22 @@ const char* CpuLevelName(CpuLevel level) {
     case CpuLevel::kAVX512: return "AVX512";
   }
   return "?";
+}
+
+bool CpuLevelFromName(const char* name, CpuLevel* level) {
+  for (CpuLevel l : kCpuLevels) {
+    const char* want = CpuLevelName(l);
+    size_t i = 0;
+    while (want[i] != '\0' && std::tolower(static_cast<unsigned char>(name[i])) ==
+                                  std::tolower(static_cast<unsigned char>(want[i]))) {
+      ++i;
+    }
+    if (want[i] == '\0' && name[i] == '\0') {
+      *level = l;
+      return true;
+    }
+  }
+  return false;
 }
 
 // __builtin_cpu_supports says yes to "avx2" only when the operating system

@@ -12,6 +12,9 @@ constexpr CpuLevel kCpuLevels[] = {CpuLevel::kC, CpuLevel::kSSE2, CpuLevel::kAVX
                                    CpuLevel::kAVX512};
 constexpr CpuLevel kHighestCpuLevel = CpuLevel::kAVX512;
 const char* CpuLevelName(CpuLevel level);
+// The level `name` names, in any case ("c", "sse2", "avx2", "avx512"), in
+// *level; false, leaving *level alone, for any other name.
+bool CpuLevelFromName(const char* name, CpuLevel* level);
 
 // Every slot that a level has no kernel for holds the best of a lower level
 // or, for the optional ones, null.

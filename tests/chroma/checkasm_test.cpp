@@ -325,5 +325,29 @@ TEST(Checkasm, DispatchGivesEachLevelItsOwnKernels) {
   EXPECT_EQ(BestRowKernels().level, best);
 }
 
+// The names QUORVEL_CPU takes, in any case; anything else names no level.
+TEST(Dispatch, LevelNames) {
+  const struct {
+    const char* name;
+    bool known;
+    CpuLevel level;
+  } cases[] = {{"c", true, CpuLevel::kC},          {"C", true, CpuLevel::kC},
+               {"sse2", true, CpuLevel::kSSE2},    {"Sse2", true, CpuLevel::kSSE2},
+               {"avx2", true, CpuLevel::kAVX2},    {"AVX512", true, CpuLevel::kAVX512},
+               {"", false, CpuLevel::kC},          {"sse", false, CpuLevel::kC},
+               {"sse2 ", false, CpuLevel::kC},     {"avx", false, CpuLevel::kC},
+               {"avx5122", false, CpuLevel::kC},   {"x", false, CpuLevel::kC}};
+  for (const auto& c : cases) {
+    CpuLevel level = CpuLevel(-1);
+    EXPECT_EQ(CpuLevelFromName(c.name, &level), c.known) << '"' << c.name << '"';
+    EXPECT_EQ(level, c.known ? c.level : CpuLevel(-1)) << '"' << c.name << '"';
+  }
+  for (CpuLevel l : kCpuLevels) {
+    CpuLevel back = CpuLevel(-1);
+    EXPECT_TRUE(CpuLevelFromName(CpuLevelName(l), &back));
+    EXPECT_EQ(back, l);
+  }
+}
+
 }  // namespace
 }  // namespace quorvel::test
