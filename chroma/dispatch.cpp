@@ -77,10 +77,10 @@ RowKernels RowKernelsFor(CpuLevel max) {
     k.blend31 = Blend31Rows_AVX2;
     k.blend53 = Blend53Rows_AVX2;
     k.horizontal = HorizontalRow_AVX2;
-    k.avgUpEven = AvgUpRowEven_AVX2;
-    k.avgDownEven = AvgDownRowEven_AVX2;
-    k.blend31Even = Blend31RowsEven_AVX2;
-    k.blend53Even = Blend53RowsEven_AVX2;
+    k.avgUpHorizontal = AvgUpHorizontalRow_AVX2;
+    k.avgDownHorizontal = AvgDownHorizontalRow_AVX2;
+    k.blend31Horizontal = Blend31HorizontalRows_AVX2;
+    k.blend53Horizontal = Blend53HorizontalRows_AVX2;
   }
   if (level >= CpuLevel::kAVX512) {
     k.level = CpuLevel::kAVX512;

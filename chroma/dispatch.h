@@ -25,12 +25,6 @@ struct RowKernels {
   Blend31RowsFn* blend31 = nullptr;
   Blend53RowsFn* blend53 = nullptr;
   HorizontalRowFn* horizontal = nullptr;
-  // Optional. For a vertical step the horizontal pass follows (see row.h);
-  // where null, the full kernels above serve.
-  AvgRowFn* avgUpEven = nullptr;
-  AvgRowFn* avgDownEven = nullptr;
-  Blend31RowsFn* blend31Even = nullptr;
-  Blend53RowsFn* blend53Even = nullptr;
   // Optional. A vertical step and the horizontal pass in one (see row.h).
   AvgRowFn* avgUpHorizontal = nullptr;
   AvgRowFn* avgDownHorizontal = nullptr;

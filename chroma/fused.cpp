@@ -49,14 +49,7 @@ class Steps {
  public:
   Steps(const FrameView& f, bool horizontal, const RowKernels& k)
       : f_(f), k_(k), both_(horizontal && k.avgUpHorizontal != nullptr),
-        h_(f, horizontal, k.horizontal) {
-    if (horizontal && !both_) {
-      if (k.avgUpEven != nullptr) k_.avgUp = k.avgUpEven;
-      if (k.avgDownEven != nullptr) k_.avgDown = k.avgDownEven;
-      if (k.blend31Even != nullptr) k_.blend31 = k.blend31Even;
-      if (k.blend53Even != nullptr) k_.blend53 = k.blend53Even;
-    }
-  }
+        h_(f, horizontal, k.horizontal) {}
 
   void AvgUp(int32_t dst, int32_t a, int32_t b, ptrdiff_t ahead) {
     Avg(both_ ? k_.avgUpHorizontal : k_.avgUp, dst, a, b, ahead);

@@ -41,23 +41,15 @@ Blend31RowsFn Blend31Rows_C, Blend31Rows_SSE2, Blend31Rows_AVX2, Blend31Rows_AVX
 Blend53RowsFn Blend53Rows_C, Blend53Rows_SSE2, Blend53Rows_AVX2, Blend53Rows_AVX512;
 HorizontalRowFn HorizontalRow_C, HorizontalRow_SSE2, HorizontalRow_AVX2, HorizontalRow_AVX512;
 
-// Even-column versions, for a vertical step that the horizontal pass
-// follows: the even columns come out as from the full kernel, the chroma of
-// the odd columns is left unspecified (old or new), since the horizontal pass
-// rewrites every odd column from the even ones. They work on the even
-// columns only, a third of the lanes fewer.
-AvgRowFn AvgUpRowEven_AVX2, AvgDownRowEven_AVX2;
-Blend31RowsFn Blend31RowsEven_AVX2;
-Blend53RowsFn Blend53RowsEven_AVX2;
-
 // A vertical step and the horizontal pass in one: the rows the vertical
 // kernel writes (dst, or both rows of a blend) come out as from the vertical
 // kernel followed by HorizontalRow on each, in one pass over them. Only the
 // even columns of the rows read matter, so those rows' odd columns may have
 // had the horizontal pass already.
-AvgRowFn AvgUpHorizontalRow_AVX512, AvgDownHorizontalRow_AVX512;
-Blend31RowsFn Blend31HorizontalRows_AVX512;
-Blend53RowsFn Blend53HorizontalRows_AVX512;
+AvgRowFn AvgUpHorizontalRow_AVX2, AvgUpHorizontalRow_AVX512;
+AvgRowFn AvgDownHorizontalRow_AVX2, AvgDownHorizontalRow_AVX512;
+Blend31RowsFn Blend31HorizontalRows_AVX2, Blend31HorizontalRows_AVX512;
+Blend53RowsFn Blend53HorizontalRows_AVX2, Blend53HorizontalRows_AVX512;
 
 // dst takes the chroma of src: edge rows only, one or two per frame.
 void CopyChromaRow(YccPixel* dst, const YccPixel* src, int32_t w);

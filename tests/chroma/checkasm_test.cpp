@@ -74,7 +74,6 @@ void FillChroma(YccPixel* p, size_t n, bool extremesOnly, std::mt19937& rng) {
 
 struct RowKernel {
   const char* name;
-  bool evenOnly;  // odd columns' chroma unspecified
   void (*run)(const RowKernels& k, YccPixel* const rows[3], int32_t w);
   void (*reference)(const RowKernels& c, YccPixel* const rows[3], int32_t w);
   bool (*has)(const RowKernels& k) = nullptr;  // null: every level has it
@@ -86,12 +85,6 @@ void AvgDownOf(const RowKernels& k, Rows r, int32_t w) { k.avgDown(r[0], r[1], r
 void Blend31Of(const RowKernels& k, Rows r, int32_t w) { k.blend31(r[0], r[1], w, 0); }
 void Blend53Of(const RowKernels& k, Rows r, int32_t w) { k.blend53(r[0], r[1], w, 0); }
 void HorizontalOf(const RowKernels& k, Rows r, int32_t w) { k.horizontal(r[0], w); }
-void AvgUpEvenOf(const RowKernels& k, Rows r, int32_t w) { k.avgUpEven(r[0], r[1], r[2], w, 0); }
-void AvgDownEvenOf(const RowKernels& k, Rows r, int32_t w) {
-  k.avgDownEven(r[0], r[1], r[2], w, 0);
-}
-void Blend31EvenOf(const RowKernels& k, Rows r, int32_t w) { k.blend31Even(r[0], r[1], w, 0); }
-void Blend53EvenOf(const RowKernels& k, Rows r, int32_t w) { k.blend53Even(r[0], r[1], w, 0); }
 void AvgUpHorizontalOf(const RowKernels& k, Rows r, int32_t w) {
   k.avgUpHorizontal(r[0], r[1], r[2], w, 0);
 }
@@ -110,23 +103,18 @@ void ThenHorizontal(const RowKernels& c, Rows r, int32_t w) {
   kVertical(c, r, w);
   for (int i = 0; i < kRowsWritten; ++i) c.horizontal(r[i], w);
 }
-bool HasEven(const RowKernels& k) { return k.avgUpEven != nullptr; }
 bool HasBoth(const RowKernels& k) { return k.avgUpHorizontal != nullptr; }
 
 const RowKernel kRowKernels[] = {
-    {"AvgUpRow", false, AvgUpOf, AvgUpOf},
-    {"AvgDownRow", false, AvgDownOf, AvgDownOf},
-    {"Blend31Rows", false, Blend31Of, Blend31Of},
-    {"Blend53Rows", false, Blend53Of, Blend53Of},
-    {"HorizontalRow", false, HorizontalOf, HorizontalOf},
-    {"AvgUpRowEven", true, AvgUpEvenOf, AvgUpOf, HasEven},
-    {"AvgDownRowEven", true, AvgDownEvenOf, AvgDownOf, HasEven},
-    {"Blend31RowsEven", true, Blend31EvenOf, Blend31Of, HasEven},
-    {"Blend53RowsEven", true, Blend53EvenOf, Blend53Of, HasEven},
-    {"AvgUpHorizontalRow", false, AvgUpHorizontalOf, ThenHorizontal<AvgUpOf, 1>, HasBoth},
-    {"AvgDownHorizontalRow", false, AvgDownHorizontalOf, ThenHorizontal<AvgDownOf, 1>, HasBoth},
-    {"Blend31HorizontalRows", false, Blend31HorizontalOf, ThenHorizontal<Blend31Of, 2>, HasBoth},
-    {"Blend53HorizontalRows", false, Blend53HorizontalOf, ThenHorizontal<Blend53Of, 2>, HasBoth},
+    {"AvgUpRow", AvgUpOf, AvgUpOf},
+    {"AvgDownRow", AvgDownOf, AvgDownOf},
+    {"Blend31Rows", Blend31Of, Blend31Of},
+    {"Blend53Rows", Blend53Of, Blend53Of},
+    {"HorizontalRow", HorizontalOf, HorizontalOf},
+    {"AvgUpHorizontalRow", AvgUpHorizontalOf, ThenHorizontal<AvgUpOf, 1>, HasBoth},
+    {"AvgDownHorizontalRow", AvgDownHorizontalOf, ThenHorizontal<AvgDownOf, 1>, HasBoth},
+    {"Blend31HorizontalRows", Blend31HorizontalOf, ThenHorizontal<Blend31Of, 2>, HasBoth},
+    {"Blend53HorizontalRows", Blend53HorizontalOf, ThenHorizontal<Blend53Of, 2>, HasBoth},
 };
 
 // A row of w pixels that ends where a page the process may not touch begins,
@@ -178,8 +166,7 @@ class PageEndRow {
   YccPixel* pixels_ = nullptr;
 };
 
-// Each row the fast kernel gets is a PageEndRow. The even-column kernels are
-// held to the full C kernel on luma and on the even columns.
+// Each row the fast kernel gets is a PageEndRow.
 TEST(Checkasm, RowKernelsMatchTheirCVersions) {
   std::mt19937 rng(Seed());
   const RowKernels c = RowKernelsFor(CpuLevel::kC);
@@ -209,8 +196,7 @@ TEST(Checkasm, RowKernelsMatchTheirCVersions) {
         for (int r = 0; r < 3; ++r)
           for (int32_t x = 0; x < w; ++x) {
             const YccPixel &g = gotRows[r][x], &e = want[r][size_t(x)];
-            const bool chroma = !kernel.evenOnly || x % 2 == 0;
-            ASSERT_TRUE(g.y == e.y && (!chroma || (g.cb == e.cb && g.cr == e.cr)))
+            ASSERT_TRUE(g.y == e.y && g.cb == e.cb && g.cr == e.cr)
                 << kernel.name << "_" << CpuLevelName(level) << ", width " << w << ": row " << r
                 << " column " << x << " is (" << g.y << ", " << g.cb << ", " << g.cr
                 << "), C gives (" << e.y << ", " << e.cb << ", " << e.cr << "); seed " << Seed();
@@ -331,12 +317,12 @@ TEST(Dispatch, LevelNames) {
     const char* name;
     bool known;
     CpuLevel level;
-  } cases[] = {{"c", true, CpuLevel::kC},          {"C", true, CpuLevel::kC},
-               {"sse2", true, CpuLevel::kSSE2},    {"Sse2", true, CpuLevel::kSSE2},
-               {"avx2", true, CpuLevel::kAVX2},    {"AVX512", true, CpuLevel::kAVX512},
-               {"", false, CpuLevel::kC},          {"sse", false, CpuLevel::kC},
-               {"sse2 ", false, CpuLevel::kC},     {"avx", false, CpuLevel::kC},
-               {"avx5122", false, CpuLevel::kC},   {"x", false, CpuLevel::kC}};
+  } cases[] = {{"c", true, CpuLevel::kC},        {"C", true, CpuLevel::kC},
+               {"sse2", true, CpuLevel::kSSE2},  {"Sse2", true, CpuLevel::kSSE2},
+               {"avx2", true, CpuLevel::kAVX2},  {"AVX512", true, CpuLevel::kAVX512},
+               {"", false, CpuLevel::kC},        {"sse", false, CpuLevel::kC},
+               {"sse2 ", false, CpuLevel::kC},   {"avx", false, CpuLevel::kC},
+               {"avx5122", false, CpuLevel::kC}, {"x", false, CpuLevel::kC}};
   for (const auto& c : cases) {
     CpuLevel level = CpuLevel(-1);
     EXPECT_EQ(CpuLevelFromName(c.name, &level), c.known) << '"' << c.name << '"';
