@@ -4,10 +4,26 @@
 
 namespace quorvel::host {
 
+namespace {
+
+// Paths are UTF-8; LoadLibraryW takes any file name the system can hold.
+std::wstring Wide(const std::string& utf8) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+  std::wstring wide(size_t(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), n);
+  return wide;
+}
+
+}  // namespace
+
 void* LoadSharedLibrary(const std::string& path, std::string* error) {
-  HMODULE lib = LoadLibraryA(path.c_str());
+  HMODULE lib = LoadLibraryW(Wide(path).c_str());
   if (lib == nullptr && error != nullptr) {
-    *error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
+    const DWORD code = GetLastError();
+    *error = "cannot load " + path + " (error " + std::to_string(code) + ")";
+    // The other DLL of the release: the 32-bit plug-in for the host.
+    if (code == ERROR_BAD_EXE_FORMAT)
+      *error += ": not a DLL for this program's processor (the 32-bit plug-in?)";
   }
   return reinterpret_cast<void*>(lib);
 }

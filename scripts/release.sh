@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
-# Builds the plug-in users install, the 32-bit Windows quorvel.dll, checks its
-# exports and imports, and puts it into dist/ with the install note.
+# Builds what users install and puts it into dist/ with the install note:
+#   dist/quorvel.dll                   the 32-bit plug-in for the video editor
+#   dist/command-line/quorvel.exe      the command line, 64-bit Windows
+#   dist/command-line/quorvel64.dll    the 64-bit filter quorvel.exe loads
+#   dist/INSTALL.txt
+# The 64-bit DLL has its own name and folder so that nobody takes it for the
+# plug-in. Each file's exports and imports are checked first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 --target quorvel
-ctest --preset win32 -R dll_exports_and_imports
+ctest --preset win32 -R '^dll_exports_and_imports$'
+cmake --preset win64 >/dev/null
+cmake --build --preset win64 --target quorvel quorvel_cli
+ctest --preset win64 -R '^(dll_exports_and_imports|quorvel_exe_imports)$'
 rm -rf dist
-mkdir dist
+mkdir -p dist/command-line
 cp build/win32/quorvel.dll dist/
+cp build/win64/quorvel.exe build/win64/quorvel64.dll dist/command-line/
 # The note as Windows editors read it best: UTF-8 with a byte-order mark, CRLF.
 { printf '\xEF\xBB\xBF'; sed 's/$/\r/' packaging/INSTALL.txt; } >dist/INSTALL.txt
-echo "release: $(pwd)/dist/quorvel.dll and dist/INSTALL.txt"
+echo "release: $(pwd)/dist:"
+(cd dist && find . -type f | sort | sed 's|^\./|  |')

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make libgtest-dev libbenchmark-dev libpng-dev
+  cmake g++ make libgtest-dev libbenchmark-dev libstb-dev
   # The quality check's reference: zimg's resampling, found with pkg-config.
   libzimg-dev pkg-config
   # Cross builds: 32-bit Linux run under qemu-i386, Windows DLLs (posix

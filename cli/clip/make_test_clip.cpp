@@ -11,6 +11,7 @@
 #include "cli/common/exit_codes.h"
 #include "cli/common/messages.h"
 #include "cli/common/options.h"
+#include "cli/common/system.h"
 #include "cli/stream/pipe.h"
 
 namespace quorvel::cli {
@@ -124,4 +125,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 }  // namespace quorvel::cli
 
-int main(int argc, char** argv) { return quorvel::cli::Run(argc, argv); }
+int main(int argc, char** argv) {
+  quorvel::cli::StartProcess(&argc, &argv);
+  return quorvel::cli::Run(argc, argv);
+}

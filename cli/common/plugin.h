@@ -8,8 +8,9 @@
 
 namespace quorvel::cli {
 
-// libquorvel.so in the folder of the running executable (from /proc/self/exe);
-// just "libquorvel.so" if that folder cannot be found.
+// The plug-in built with the tools (libquorvel.so; quorvel64.dll on 64-bit
+// Windows) in the folder of the running program; just its name if that folder
+// cannot be found.
 std::string DefaultPluginPath();
 
 // The plug-in at `path` (empty: DefaultPluginPath()); null with

@@ -1,8 +1,8 @@
 #include "cli/common/progress.h"
 
-#include <unistd.h>
-
 #include <cstdio>
+
+#include "cli/common/system.h"
 
 namespace quorvel::cli {
 
@@ -17,7 +17,7 @@ double Fps(int64_t frames, double seconds) { return seconds > 0 ? frames / secon
 Progress::Progress(std::string label, bool quiet)
     : label_(std::move(label)),
       quiet_(quiet),
-      live_(!quiet && isatty(STDERR_FILENO) == 1),
+      live_(!quiet && IsTerminal(stderr)),
       start_(Clock::now()),
       lastDraw_(start_) {}
 
@@ -30,15 +30,21 @@ void Progress::Update(int64_t frames) {
   const Clock::time_point now = Clock::now();
   if (lineShown_ && now - lastDraw_ < std::chrono::milliseconds(250)) return;
   lastDraw_ = now;
-  std::fprintf(stderr, "\r%s: %lld frames, %.1f fps\033[K", label_.c_str(),
-               static_cast<long long>(frames), Fps(frames, Seconds()));
+  char line[256];
+  const int n = std::snprintf(line, sizeof(line), "%s: %lld frames, %.1f fps", label_.c_str(),
+                              static_cast<long long>(frames), Fps(frames, Seconds()));
+  // Blanks over what is left of a longer line before: no escape sequences, so
+  // a Windows console shows it as a terminal does.
+  const int shown = n < 0 ? 0 : n >= int(sizeof(line)) ? int(sizeof(line)) - 1 : n;
+  std::fprintf(stderr, "\r%s%*s", line, shown < shownWidth_ ? shownWidth_ - shown : 0, "");
   std::fflush(stderr);
+  shownWidth_ = shown;
   lineShown_ = true;
 }
 
 void Progress::Clear() {
   if (!lineShown_) return;
-  std::fputs("\r\033[K", stderr);
+  std::fprintf(stderr, "\r%*s\r", shownWidth_, "");
   std::fflush(stderr);
   lineShown_ = false;
 }

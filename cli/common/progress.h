@@ -28,6 +28,7 @@ class Progress {
   bool quiet_;
   bool live_;  // stderr is a terminal and not quiet
   bool lineShown_ = false;
+  int shownWidth_ = 0;  // characters on the running line
   std::chrono::steady_clock::time_point start_, lastDraw_;
 };
 

@@ -16,6 +16,7 @@
 #include "cli/common/plugin.h"
 #include "cli/common/progress.h"
 #include "cli/common/scan.h"
+#include "cli/common/system.h"
 #include "cli/compare/picture.h"
 #include "cli/compare/report.h"
 #include "cli/compare/setting_scores.h"
@@ -29,11 +30,6 @@ namespace quorvel::cli {
 namespace {
 
 constexpr std::string_view kCommand = "quorvel compare";
-
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // Frames from the built-in clip or from a stream, one at a time.
 class FrameSource {
@@ -156,7 +152,8 @@ const char* CompareUsage() {
          "  --frame N          the frame the picture shows (default 0)\n"
          "  --write-420 FILE   also write the 4:2:0 stream the settings were scored on\n"
          "  --write-clip FILE  write the built-in clip as a 4:4:4 stream and stop\n"
-         "  --plugin PATH      the plug-in library (default: libquorvel.so beside quorvel)\n"
+         "  --plugin PATH      the plug-in library (default: " QUORVEL_PLUGIN_FILE
+         " beside quorvel)\n"
          "  -q, --quiet        no progress and no summary on standard error\n"
          "  -h, --help         this text\n";
 }

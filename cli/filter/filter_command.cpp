@@ -167,7 +167,8 @@ const char* FilterUsage() {
          "  --interlaced       interlaced frames: spread and filtered field by field\n"
          "  --rule RULE        the plug-in's rule alone (check box), progressive or\n"
          "                     interlaced, whatever the scan (default: the scan's)\n"
-         "  --plugin PATH      the plug-in library (default: libquorvel.so beside quorvel)\n"
+         "  --plugin PATH      the plug-in library (default: " QUORVEL_PLUGIN_FILE
+         " beside quorvel)\n"
          "  -q, --quiet        no progress and no summary on standard error\n"
          "  -h, --help         this text\n";
 }

@@ -1,12 +1,16 @@
 #include "cli/graphics/png_writer.h"
 
-#include <png.h>
-
 #include <cerrno>
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 
+// The encoder, compiled here only, with no file functions of its own.
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#define STBI_WRITE_NO_STDIO
+#include <stb_image_write.h>
+
+#include "cli/common/system.h"
 #include "cli/graphics/bitmap_font.h"
 
 namespace quorvel::cli {
@@ -50,43 +54,8 @@ int32_t RgbImage::DrawText(int32_t x, int32_t y, const std::string& text, int sc
 
 namespace {
 
-// libpng reports errors through longjmp; keep the message for the caller.
-struct PngFailure {
-  std::string message;
-};
-
-void OnPngError(png_structp png, png_const_charp message) {
-  static_cast<PngFailure*>(png_get_error_ptr(png))->message = message;
-  png_longjmp(png, 1);
-}
-
-void OnPngWarning(png_structp, png_const_charp) {}
-
-// Everything that touches libpng's jump buffer lives here, with no C++ objects
-// that need destroying between setjmp and a longjmp.
-bool WriteRows(std::FILE* file, const RgbImage& image, PngFailure* failure) {
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, OnPngError, OnPngWarning);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, png_uint_32(image.Width()), png_uint_32(image.Height()), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int32_t y = 0; y < image.Height(); ++y)
-    png_write_row(png, const_cast<png_bytep>(image.Row(y)));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
+void AppendBytes(void* context, void* data, int size) {
+  static_cast<std::string*>(context)->append(static_cast<const char*>(data), size_t(size));
 }
 
 }  // namespace
@@ -96,16 +65,22 @@ bool WritePng(const std::string& path, const RgbImage& image, std::string* error
     *error = path + ": empty picture";
     return false;
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::string png;
+  if (!stbi_write_png_to_func(AppendBytes, &png, image.Width(), image.Height(), 3, image.Row(0),
+                              image.Width() * 3)) {
+    *error = path + ": cannot encode the picture";
+    return false;
+  }
+  std::FILE* file = OpenFile(path, "wb");
   if (file == nullptr) {
     *error = path + ": " + std::strerror(errno);
     return false;
   }
-  PngFailure failure;
-  const bool written = WriteRows(file, image, &failure);
+  const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+  const int writeErr = errno;
   const bool closed = std::fclose(file) == 0;
   if (!written || !closed) {
-    *error = path + ": " + (failure.message.empty() ? "write failed" : failure.message);
+    *error = path + ": " + std::strerror(!written ? writeErr : errno);
     return false;
   }
   return true;

@@ -1,11 +1,9 @@
 #include "cli/stream/input_file.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
+#include "cli/common/system.h"
 #include "cli/stream/pipe.h"
 
 namespace quorvel::cli {
@@ -22,18 +20,17 @@ void InputCloser::operator()(std::FILE* f) const {
 InputFile OpenInput(const std::string& path, std::string* error) {
   InputFile in;
   if (path == "-") {
-    if (isatty(STDIN_FILENO) == 1) {
+    if (IsTerminal(stdin)) {
       *error = "standard input is a terminal; pipe a YUV4MPEG2 stream in or name a file";
       return nullptr;
     }
     in.reset(stdin);
   } else {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (KindOfPath(path) == PathKind::kDirectory) {
       *error = path + " is a directory";
       return nullptr;
     }
-    in.reset(std::fopen(path.c_str(), "rb"));
+    in.reset(OpenFile(path, "rb"));
     if (!in) {
       *error = "cannot open " + path + ": " + std::strerror(errno);
       return nullptr;

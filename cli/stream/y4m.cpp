@@ -267,7 +267,7 @@ int64_t Y4mReader::FramesRead() const { return frames_; }
 Y4mReader::Line Y4mReader::ReadLine(std::string* line, const char* what, std::string* error) {
   line->clear();
   for (;;) {
-    const int c = getc_unlocked(in_);
+    const int c = std::getc(in_);  // short lines: locking per byte costs nothing here
     if (c == EOF) {
       if (ferror(in_)) {
         *error = ReadErrorMessage(in_);

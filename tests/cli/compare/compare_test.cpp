@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,6 +23,7 @@
 #include "cli/clip/synthetic_clip.h"
 #include "cli/stream/y4m.h"
 #include "host/plugin_host.h"
+#include "tests/cli/graphics/png_file.h"
 #include "tests/support/built_plugin.h"
 #include "tests/support/scratch_dir.h"
 
@@ -538,14 +538,12 @@ TEST(CompareCommand, PictureOpensWithTheExpectedSize) {
   ScratchDir dir;
   const RunResult r = Compare({"--png", dir.File("c.png"), "--frame", "3"});
   ASSERT_EQ(r.status, kExitOk) << r.err;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&image, dir.File("c.png").c_str())) << image.message;
+  const test::DecodedPng image = test::ReadPng(dir.File("c.png"));
+  ASSERT_TRUE(image.error.empty()) << image.error;
   // Three panels of a 96 x 72 crop at 4x, 16-pixel margins and gaps.
-  EXPECT_EQ(image.width, 2u * 16 + 3 * 384 + 2 * 16);
-  EXPECT_GT(image.height, 2u * 288);
-  EXPECT_EQ(image.format & PNG_FORMAT_FLAG_COLOR, unsigned(PNG_FORMAT_FLAG_COLOR));
-  png_image_free(&image);
+  EXPECT_EQ(image.width, 2 * 16 + 3 * 384 + 2 * 16);
+  EXPECT_GT(image.height, 2 * 288);
+  EXPECT_EQ(image.channels, 3);
 }
 
 }  // namespace

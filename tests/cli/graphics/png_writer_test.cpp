@@ -1,13 +1,13 @@
 #include "cli/graphics/png_writer.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli/graphics/bt601.h"
+#include "tests/cli/graphics/png_file.h"
 #include "tests/support/scratch_dir.h"
 
 namespace quorvel::cli {
@@ -25,14 +25,12 @@ TEST(PngWriter, ReadsBackPixelForPixel) {
   std::string error;
   ASSERT_TRUE(WritePng(path, image, &error)) << error;
 
-  png_image read{};
-  read.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&read, path.c_str())) << read.message;
-  EXPECT_EQ(read.width, 7u);
-  EXPECT_EQ(read.height, 5u);
-  read.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(read));
-  ASSERT_TRUE(png_image_finish_read(&read, nullptr, pixels.data(), 0, nullptr)) << read.message;
+  const test::DecodedPng read = test::ReadPng(path);
+  ASSERT_TRUE(read.error.empty()) << read.error;
+  EXPECT_EQ(read.width, 7);
+  EXPECT_EQ(read.height, 5);
+  EXPECT_EQ(read.channels, 3);
+  const std::vector<uint8_t>& pixels = read.rgb;
   for (int32_t y = 0; y < 5; ++y)
     for (int32_t x = 0; x < 7; ++x) {
       const uint8_t* p = &pixels[(size_t(y) * 7 + x) * 3];

@@ -1,0 +1,115 @@
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+// After windows.h.
+#include <shellapi.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "cli/common/system.h"
+#include "cli/common/utf16.h"
+
+namespace quorvel::cli {
+namespace {
+
+// The console's output code page before the program changed it, 0 if it did not.
+UINT gConsoleCodePage = 0;
+
+void RestoreConsoleCodePage() {
+  if (gConsoleCodePage != 0) SetConsoleOutputCP(gConsoleCodePage);
+}
+
+// Ctrl+C and the like end the program; the console gets its code page back
+// first. Returning FALSE lets the default handling end the process.
+BOOL WINAPI OnConsoleEvent(DWORD) {
+  RestoreConsoleCodePage();
+  return FALSE;
+}
+
+bool IsConsole(HANDLE h) {
+  DWORD mode;
+  return h != INVALID_HANDLE_VALUE && h != nullptr && GetConsoleMode(h, &mode) != 0;
+}
+
+}  // namespace
+
+void StartProcess(int* argc, char*** argv) {
+  int n = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n);
+  if (wide != nullptr) {
+    // Kept for the life of the process, as the C runtime keeps its argv.
+    static std::vector<std::string> args;
+    static std::vector<char*> pointers;
+    for (int i = 0; i < n; ++i) args.push_back(Utf8FromWide(wide[i]));
+    LocalFree(wide);
+    for (std::string& a : args) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    *argc = n;
+    *argv = pointers.data();
+  }
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  if (IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)) || IsConsole(GetStdHandle(STD_ERROR_HANDLE))) {
+    const UINT previous = GetConsoleOutputCP();
+    if (previous != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
+      gConsoleCodePage = previous;
+      std::atexit(RestoreConsoleCodePage);
+      SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+    }
+  }
+}
+
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+  return _wfopen(WideFromUtf8(path).c_str(), WideFromUtf8(mode).c_str());
+}
+
+PathKind KindOfPath(const std::string& path) {
+  const std::wstring wide = WideFromUtf8(path);
+  // Opening a named pipe would take one of its connections.
+  if (wide.rfind(L"\\\\.\\pipe\\", 0) == 0) return PathKind::kOther;
+  // Devices (NUL, CON) are told apart by their handle's type, not by name:
+  // they have attributes like files.
+  const HANDLE h =
+      CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::kMissing;
+    return attributes & FILE_ATTRIBUTE_DIRECTORY ? PathKind::kDirectory : PathKind::kFile;
+  }
+  PathKind kind = PathKind::kOther;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info))
+    kind =
+        info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? PathKind::kDirectory : PathKind::kFile;
+  CloseHandle(h);
+  return kind;
+}
+
+bool IsTerminal(std::FILE* stream) {
+  return IsConsole(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))));
+}
+
+std::string ProgramFolder() {
+  std::wstring exe(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, exe.data(), DWORD(exe.size()));
+    if (n == 0) return "";
+    if (n < exe.size()) {
+      exe.resize(n);
+      break;
+    }
+    exe.resize(exe.size() * 2);
+  }
+  const size_t slash = exe.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? "" : Utf8FromWide(exe.substr(0, slash + 1));
+}
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\:");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace quorvel::cli

@@ -1,0 +1,186 @@
+// Windows: the temporary file is marked for deletion as soon as it is made,
+// so that however the run ends (an error, Ctrl+C, the console closed, the
+// process killed) the system removes it; committing clears the mark, closes
+// the file and moves it over the output (MoveFileEx, replacing).
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+#include "cli/common/system.h"
+#include "cli/common/utf16.h"
+#include "cli/stream/output_file.h"
+
+namespace quorvel::cli {
+namespace {
+
+constexpr size_t kBufferBytes = size_t{1} << 20;
+
+std::string SystemMessage(DWORD code) {
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+      reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message = n > 0 ? std::wstring(text, n) : L"error " + std::to_wstring(code);
+  if (text != nullptr) LocalFree(text);
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
+                              message.back() == L'.' || message.back() == L' '))
+    message.pop_back();
+  return Utf8FromWide(message);
+}
+
+bool MarkForDeletion(HANDLE h, bool remove) {
+  FILE_DISPOSITION_INFO info{};
+  info.DeleteFile = remove ? TRUE : FALSE;
+  return SetFileInformationByHandle(h, FileDispositionInfo, &info, sizeof(info)) != 0;
+}
+
+// A new file ".NAME.quorvel-XXXXXX" beside `target`, open for writing and
+// marked for deletion.
+HANDLE CreateTemporary(const std::string& target, std::string* temp, std::string* error) {
+  const std::string base = BaseName(target);
+  const std::string folder = target.substr(0, target.size() - base.size());
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = folder + "." + base + ".quorvel-";
+    for (int i = 0; i < 6; ++i) name += kLetters[random() % 36];
+    const HANDLE h = CreateFileW(WideFromUtf8(name).c_str(), GENERIC_WRITE | DELETE,
+                                 FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      MarkForDeletion(h, true);
+      *temp = name;
+      return h;
+    }
+    const DWORD err = GetLastError();
+    if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) {
+      *error = "cannot create a temporary file beside " + target + ": " + SystemMessage(err);
+      return INVALID_HANDLE_VALUE;
+    }
+  }
+  *error = "cannot create a temporary file beside " + target + ": too many exist";
+  return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+std::string WriteErrorMessage(int err) {
+  // A pipe whose reader has gone fails the write with ERROR_NO_DATA (or
+  // ERROR_BROKEN_PIPE), which the C runtime reports as EINVAL, and as EBADF
+  // on the writes after; wine's runtime keeps no system code at all. So: one
+  // of those on a pipe output is the reader gone.
+  const unsigned long system = _doserrno;
+  const bool pipeOut = GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_PIPE;
+  if (err == EPIPE || system == ERROR_BROKEN_PIPE || system == ERROR_NO_DATA ||
+      system == ERROR_PIPE_NOT_CONNECTED || (pipeOut && (err == EINVAL || err == EBADF)))
+    return "the output was closed before the end (broken pipe)";
+  return std::string("cannot write the output: ") + std::strerror(err);
+}
+
+OutputFile::~OutputFile() { Discard(); }
+
+bool OutputFile::Open(const std::string& path, std::string* error) {
+  path_ = path;
+  if (path == "-") {
+    if (IsTerminal(stdout)) {
+      *error = "standard output is a terminal; redirect it to a file or a pipe";
+      return false;
+    }
+    stream_ = stdout;
+    isStdout_ = true;
+    std::setvbuf(stream_, nullptr, _IOFBF, kBufferBytes);
+    return true;
+  }
+  const PathKind kind = KindOfPath(path);
+  if (kind == PathKind::kDirectory) {
+    *error = path + " is a directory";
+    return false;
+  }
+  if (kind == PathKind::kOther) {
+    // A device (NUL) or a named pipe: nothing to replace, write it directly.
+    stream_ = OpenFile(path, "wb");
+    if (stream_ == nullptr) {
+      *error = "cannot open " + path + " for writing: " + std::strerror(errno);
+      return false;
+    }
+    std::setvbuf(stream_, nullptr, _IOFBF, kBufferBytes);
+    return true;
+  }
+  const HANDLE h = CreateTemporary(path, &temp_, error);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+  stream_ = fd < 0 ? nullptr : _fdopen(fd, "wb");
+  if (stream_ == nullptr) {
+    *error = std::string("cannot open the temporary file: ") + std::strerror(errno);
+    if (fd >= 0)
+      _close(fd);
+    else
+      CloseHandle(h);
+    temp_.clear();
+    return false;
+  }
+  std::setvbuf(stream_, nullptr, _IOFBF, kBufferBytes);
+  return true;
+}
+
+bool OutputFile::Commit(std::string* error) {
+  if (stream_ == nullptr) {
+    *error = "the output is not open";
+    return false;
+  }
+  errno = 0;
+  const bool flushed = std::fflush(stream_) == 0 && !std::ferror(stream_);
+  const int err = errno;
+  if (isStdout_) {
+    stream_ = nullptr;
+    if (!flushed) *error = WriteErrorMessage(err);
+    return flushed;
+  }
+  if (!flushed) {
+    *error = WriteErrorMessage(err);
+    Discard();
+    return false;
+  }
+  const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream_)));
+  if (!temp_.empty() && !MarkForDeletion(h, false)) {
+    *error = "cannot keep the finished output: " + SystemMessage(GetLastError());
+    Discard();
+    return false;
+  }
+  const bool closed = std::fclose(stream_) == 0;
+  const int closeErr = errno;
+  stream_ = nullptr;
+  if (!closed) {
+    *error = WriteErrorMessage(closeErr);
+    Discard();
+    return false;
+  }
+  if (!temp_.empty()) {
+    if (!MoveFileExW(WideFromUtf8(temp_).c_str(), WideFromUtf8(path_).c_str(),
+                     MOVEFILE_REPLACE_EXISTING)) {
+      *error =
+          "cannot rename the finished output to " + path_ + ": " + SystemMessage(GetLastError());
+      Discard();
+      return false;
+    }
+    temp_.clear();
+  }
+  return true;
+}
+
+void OutputFile::Discard() {
+  if (stream_ != nullptr && !isStdout_) std::fclose(stream_);  // the mark deletes the file
+  stream_ = nullptr;
+  if (!temp_.empty()) {
+    DeleteFileW(WideFromUtf8(temp_).c_str());  // in case the mark could not be set or was cleared
+    temp_.clear();
+  }
+}
+
+}  // namespace quorvel::cli
