@@ -84,7 +84,7 @@ TEST(Progress, OnATerminalTheLineIsRedrawnAndClearedBeforeAnythingElse) {
     p.Finish(2);
   });
   EXPECT_TRUE(std::regex_match(
-      err, std::regex("\rquorvel compare: 1 frames, \\d+\\.\\d fps\033\\[K\r\033\\[Kmessage\r?\n"
+      err, std::regex("\rquorvel compare: 1 frames, \\d+\\.\\d fps\r {31,}\rmessage\r?\n"
                       "quorvel compare: 2 frames in [^\n]*\r?\n")))
       << testing::PrintToString(err);
 }
