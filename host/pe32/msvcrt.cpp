@@ -92,6 +92,8 @@ void* QUORVEL_CRTAPI Memcpy(void* d, const void* s, size_t n) { return std::memc
 void* QUORVEL_CRTAPI Memmove(void* d, const void* s, size_t n) { return std::memmove(d, s, n); }
 void* QUORVEL_CRTAPI Memset(void* d, int c, size_t n) { return std::memset(d, c, n); }
 int QUORVEL_CRTAPI Memcmp(const void* a, const void* b, size_t n) { return std::memcmp(a, b, n); }
+// The "C" locale's, as msvcrt has before a program sets another.
+int QUORVEL_CRTAPI Tolower(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 // The process environment, as the program was started with it.
 char* QUORVEL_CRTAPI Getenv(const char* name) { return std::getenv(name); }
 
@@ -121,6 +123,7 @@ const ImportEntry kMsvcrtImports[] = {{"_amsg_exit", Fn(&AmsgExit)},
                                       {"strcmp", Fn(&Strcmp)},
                                       {"strlen", Fn(&Strlen)},
                                       {"strncmp", Fn(&Strncmp)},
+                                      {"tolower", Fn(&Tolower)},
                                       {"vfprintf", Fn(&Vfprintf)},
                                       {nullptr, nullptr}};
 
