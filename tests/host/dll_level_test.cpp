@@ -1,8 +1,8 @@
 // Which kernels the 32-bit DLL runs under this (emulated) CPU: its own
-// selector, called inside a second copy of the DLL, checked against the same
-// selection code built into this program and against the level the test run
-// expects ($QUORVEL_EXPECT_LEVEL), so each run of the suite says which level
-// it exercised.
+// selector, called inside a second copy of the DLL, under the cap
+// $QUORVEL_CPU puts on it; checked against the same selection code built into
+// this program and against the level the test run expects
+// ($QUORVEL_EXPECT_LEVEL), so each run of the suite says which level it ran.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -22,15 +22,21 @@ TEST(Dll, SaysWhichKernelLevelItRuns) {
   ASSERT_NE(dll, nullptr) << error;
   const void* selector = dll->Symbol("__ZN7quorvel17SupportedCpuLevelEv");
   ASSERT_NE(selector, nullptr) << "the DLL keeps no symbol for its level selector";
-  const auto level = CpuLevel(
+  const auto supported = CpuLevel(
       host::pe32::CheckedCall(selector, host::pe32::Convention::kCdecl, {}, "SupportedCpuLevel"));
-  std::printf(
-      "quorvel.dll runs its %s kernels here; every call into it has the stack at %d mod 16\n",
-      CpuLevelName(level), host::pe32::StackOffset());
-  EXPECT_EQ(CpuLevelName(level), std::string(CpuLevelName(SupportedCpuLevel())))
+  EXPECT_EQ(CpuLevelName(supported), std::string(CpuLevelName(SupportedCpuLevel())))
       << "the DLL and this program's build of the same selector disagree";
+  CpuLevel cap = kHighestCpuLevel;
+  const char* capName = std::getenv("QUORVEL_CPU");
+  if (capName != nullptr) CpuLevelFromName(capName, &cap);
+  const CpuLevel runs = supported < cap ? supported : cap;
+  std::printf(
+      "quorvel.dll runs its %s kernels here (the CPU offers %s, QUORVEL_CPU %s); "
+      "every call into it has the stack at %d mod 16\n",
+      CpuLevelName(runs), CpuLevelName(supported), capName != nullptr ? capName : "unset",
+      host::pe32::StackOffset());
   if (const char* expected = std::getenv("QUORVEL_EXPECT_LEVEL")) {
-    EXPECT_EQ(CpuLevelName(level), std::string(expected));
+    EXPECT_EQ(CpuLevelName(runs), std::string(expected));
   }
 }
 
