@@ -7,6 +7,9 @@
 //   cold: frames taken in turn from a pool at least twice the size of the
 //         last-level cache, so every frame comes from memory.
 //
+// ProcessFrame runs through the export at the level QUORVEL_CPU allows, as
+// the plug-in does; scripts/bench.sh runs it once more at each lower level.
+//
 // After the run a Markdown table of the ratios is printed, each the median
 // of the repetitions (--benchmark_repetitions=N); --table=FILE writes it to
 // FILE instead.
@@ -173,6 +176,14 @@ constexpr Method kMethods[] = {
     {"InterlacedMethod3", VerticalMethod::kInterlaced3, InterlacedMethod3},
 };
 
+// The level ProcessFrame runs at through the export: the best this CPU has,
+// capped by QUORVEL_CPU as the plug-in caps it.
+CpuLevel ExportLevel() {
+  CpuLevel cap = kHighestCpuLevel;
+  if (const char* name = std::getenv("QUORVEL_CPU")) CpuLevelFromName(name, &cap);
+  return std::min(cap, SupportedCpuLevel());
+}
+
 void RegisterAll() {
   // The reference kernels, one pass each, and the two passes in a row.
   Register("ref/HorizontalPass", [](YccPixel* p, int32_t w, int32_t h) { HorizontalPass(View(p, w, h)); });
@@ -241,10 +252,10 @@ class TableReporter : public benchmark::ConsoleReporter {
   }
 
   // Rows in registration order; each figure the median of the repetitions.
-  // The level named first is the one ProcessFrame runs on this CPU.
+  // The level named first is the one ProcessFrame runs here.
   void PrintTable(std::FILE* out) const {
-    std::fprintf(out, "ProcessFrame runs the %s kernels here.\n\n",
-                 CpuLevelName(SupportedCpuLevel()));
+    std::fprintf(out, "ProcessFrame runs the %s kernels here%s.\n\n", CpuLevelName(ExportLevel()),
+                 std::getenv("QUORVEL_CPU") != nullptr ? " (QUORVEL_CPU is set)" : "");
     const std::string columns[] = {"1920x1080 warm", "1920x1080 cold", "720x480 warm",
                                    "720x480 cold"};
     std::fprintf(out, "| time / memcpy time |");

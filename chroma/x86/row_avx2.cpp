@@ -39,61 +39,69 @@ inline char* Bytes(const YccPixel* p) {
   return reinterpret_cast<char*>(const_cast<YccPixel*>(p));
 }
 
-// The horizontal pass on one block in registers: c0, c1, c2 are its three
-// vectors, `next` the first vector of the block after it, whose first pixel
-// is the right-hand neighbour of the block's last one. Lane g of a block
-// takes AvgUp(lane g - 3, lane g + 3) where g is the Cb or Cr of an odd
-// pixel. Those are dwords 2 and 5 of the first vector, 0, 3 and 6 of the
-// second and 1, 4 and 7 of the third: together one vector, so the neighbours
-// are gathered into one pair of vectors and averaged once.
+// The odd pixels' Cb/Cr pairs of a block of 16 (pixel 2m + 1's at bytes
+// 12m + 8 .. 12m + 11) are dwords 2 and 5 of its first vector, 0, 3 and 6 of
+// the second and 1, 4 and 7 of the third: together one vector.
 constexpr int kOddFirst = 0x24, kOddSecond = 0x49, kOddThird = 0x92;
-inline Vec OddNeighbours(Vec l0, Vec l1, Vec l2) {
-  return _mm256_blend_epi32(_mm256_blend_epi32(l0, l1, kOddSecond), l2, kOddThird);
+
+// The even pixels' pairs (pixel 2m's at bytes 12m + 2 .. 12m + 5), seen from
+// byte 2 of the block, are dwords 0, 3 and 6 of the first vector, 1, 4 and 7
+// of the second and 2 and 5 of the third: together one vector, the "even
+// vector", pair m at dword 3m mod 8. The three vectors span bytes 2 .. 97.
+constexpr int kEvenSecond = 0x92, kEvenThird = 0x24;
+inline Vec EvenPairs(const YccPixel* block) {
+  const char* q = Bytes(block) + 2;
+  return _mm256_blend_epi32(_mm256_blend_epi32(Load(q), Load(q + 32), kEvenSecond),
+                            Load(q + 64), kEvenThird);
 }
-inline void HorizontalBlock(Vec& c0, Vec& c1, Vec& c2, Vec next) {
-  // Each vector moved up three lanes (left) and down three (right), across
-  // the halves; lanes 0-2 of l0 are not used.
-  const Vec c00 = _mm256_permute2x128_si256(c0, c0, 0x00);
-  const Vec c01 = _mm256_permute2x128_si256(c0, c1, 0x21);
-  const Vec c12 = _mm256_permute2x128_si256(c1, c2, 0x21);
-  const Vec c2n = _mm256_permute2x128_si256(c2, next, 0x21);
-  const Vec left = OddNeighbours(_mm256_alignr_epi8(c0, c00, 10), _mm256_alignr_epi8(c1, c01, 10),
-                                 _mm256_alignr_epi8(c2, c12, 10));
-  const Vec right = OddNeighbours(_mm256_alignr_epi8(c01, c0, 6), _mm256_alignr_epi8(c12, c1, 6),
-                                  _mm256_alignr_epi8(c2n, c2, 6));
-  const Vec odd = AvgUp(left, right);
-  c0 = _mm256_blend_epi32(c0, odd, kOddFirst);
-  c1 = _mm256_blend_epi32(c1, odd, kOddSecond);
-  c2 = _mm256_blend_epi32(c2, odd, kOddThird);
+
+// The odd pairs of a block, AvgUp of the even pairs beside them, from its
+// even vector and the next block's, placed on the block's odd dwords.
+inline Vec OddPairs(Vec even, Vec nextEven) {
+  // Pair m + 1 beside pair m: dword 3m mod 8 takes dword 3m + 3 mod 8, the
+  // next block's pair 0 for m = 7.
+  const Vec after = _mm256_permutevar8x32_epi32(_mm256_blend_epi32(even, nextEven, 0x01),
+                                                _mm256_setr_epi32(3, 4, 5, 6, 7, 0, 1, 2));
+  // Odd pair m onto dword 3m + 2 of the block: the dwords turned by two.
+  return _mm256_permutevar8x32_epi32(AvgUp(even, after),
+                                     _mm256_setr_epi32(6, 7, 0, 1, 2, 3, 4, 5));
+}
+
+// The block at p from its even vector (the vertical step's result) and the
+// next block's (whose pair 0 is the right-hand neighbour of the last odd
+// pixel), luma as it is at p: the odd pairs are AvgUp of the even pairs
+// beside them, as the horizontal pass makes them.
+inline void PutBlock(YccPixel* block, Vec even, Vec nextEven) {
+  const Vec odd = OddPairs(even, nextEven);
+  // Even pair m onto bytes 12m + 2 of the block: the vector turned by two
+  // bytes, the pair that straddles vectors 1 and 2 wrapping round.
+  const Vec even2 = _mm256_alignr_epi8(even, _mm256_permute2x128_si256(even, even, 0x01), 14);
+  char* p = Bytes(block);
+  Store(p, Select(Mask(kChroma, 0), _mm256_blend_epi32(even2, odd, kOddFirst), Load(p)));
+  Store(p + 32, Select(Mask(kChroma, 1), _mm256_blend_epi32(even2, odd, kOddSecond), Load(p + 32)));
+  Store(p + 64, Select(Mask(kChroma, 2), _mm256_blend_epi32(even2, odd, kOddThird), Load(p + 64)));
 }
 
 // A vertical step and the horizontal pass in one, over kRows rows, block by
-// block:
-//   rows.Prefetch(x) asks for the next call's rows at the block at x;
-//   rows.Vertical(x, k, v) sets v[r] to vector k of the block at x of row
-//     r as the vertical step leaves it (luma as it is in memory);
-//   rows.Put(x, k, v) stores those vectors.
-// A block needs the first vector of the next block, which is made before the
-// block is stored, so no load waits on a store it overlaps. The sweep stops
-// where that vector would reach column w and returns the column it stopped
-// at, where the caller finishes the rows.
-constexpr int32_t kReach = (4 * kVecBytes + 5) / 6;  // pixels a block reads
+// block, on the even vectors only: rows.Even(x, e) sets e[r] to the even
+// vector of the block at x of row r as the vertical step leaves it, and
+// rows.Row(r) is row r. Each block needs the next block's even vector, made
+// before the block is stored, so no load waits on a store it overlaps. The
+// sweep stops where that vector would reach column w and returns the column
+// it stopped at, where the caller finishes the rows.
+constexpr int32_t kReach = 2 * kPixels + 1;  // pixels a block reads
 template <int kRows, typename Rows>
 inline int32_t VerticalHorizontalSweep(int32_t w, const Rows& rows) {
   if (w < kReach) return 0;
-  Vec c0[kRows], c1[kRows], c2[kRows], next[kRows];
-  rows.Vertical(0, 0, c0);
+  Vec even[kRows], next[kRows];
+  rows.Even(0, even);
   int32_t x = 0;
   for (; x + kReach <= w; x += kPixels) {
-    rows.Prefetch(x);
-    rows.Vertical(x, 1, c1);
-    rows.Vertical(x, 2, c2);
-    rows.Vertical(x + kPixels, 0, next);
-    for (int r = 0; r < kRows; ++r) HorizontalBlock(c0[r], c1[r], c2[r], next[r]);
-    rows.Put(x, 0, c0);
-    rows.Put(x, 1, c1);
-    rows.Put(x, 2, c2);
-    for (int r = 0; r < kRows; ++r) c0[r] = next[r];
+    rows.Even(x + kPixels, next);
+    for (int r = 0; r < kRows; ++r) {
+      PutBlock(rows.Row(r) + x, even[r], next[r]);
+      even[r] = next[r];
+    }
   }
   return x;
 }
@@ -105,15 +113,11 @@ struct AvgRow {
   const YccPixel* a;
   const YccPixel* b;
   ptrdiff_t ahead;
-  void Prefetch(int32_t x) const {
-    if (ahead != 0) avx2::Prefetch(dst + x + ahead, b + x + ahead);
+  void Even(int32_t x, Vec* e) const {
+    if (ahead != 0) Prefetch(dst + x + ahead, b + x + ahead);
+    e[0] = kAvg(EvenPairs(a + x), EvenPairs(b + x));
   }
-  void Vertical(int32_t x, int k, Vec* v) const {
-    const int o = kVecBytes * k;
-    v[0] = Select(Mask(kChroma, k), kAvg(Load(Bytes(a + x) + o), Load(Bytes(b + x) + o)),
-                  Load(Bytes(dst + x) + o));
-  }
-  void Put(int32_t x, int k, const Vec* v) const { Store(Bytes(dst + x) + kVecBytes * k, v[0]); }
+  YccPixel* Row(int) const { return dst; }
 };
 
 // Both rows = their kBlend.
@@ -122,22 +126,13 @@ struct BlendRowPair {
   YccPixel* a;
   YccPixel* b;
   ptrdiff_t ahead;
-  void Prefetch(int32_t x) const {
-    if (ahead != 0) avx2::Prefetch(a + x + ahead, b + x + ahead);
+  void Even(int32_t x, Vec* e) const {
+    if (ahead != 0) Prefetch(a + x + ahead, b + x + ahead);
+    e[0] = EvenPairs(a + x);
+    e[1] = EvenPairs(b + x);
+    kBlend(e[0], e[1]);
   }
-  void Vertical(int32_t x, int k, Vec* v) const {
-    const int o = kVecBytes * k;
-    const Vec va = Load(Bytes(a + x) + o), vb = Load(Bytes(b + x) + o);
-    Vec na = va, nb = vb;
-    kBlend(na, nb);
-    const Vec m = Mask(kChroma, k);
-    v[0] = Select(m, na, va);
-    v[1] = Select(m, nb, vb);
-  }
-  void Put(int32_t x, int k, const Vec* v) const {
-    Store(Bytes(a + x) + kVecBytes * k, v[0]);
-    Store(Bytes(b + x) + kVecBytes * k, v[1]);
-  }
+  YccPixel* Row(int r) const { return r == 0 ? a : b; }
 };
 
 }  // namespace avx2
@@ -197,31 +192,23 @@ void Blend53HorizontalRows_AVX2(YccPixel* x, YccPixel* y, int32_t w, ptrdiff_t a
   HorizontalRow_SSE2(y + i, w - i);
 }
 
-// The horizontal pass alone, as HorizontalBlock does it but with some of the
-// neighbours loaded rather than shuffled. All of a block's loads come before
-// its stores and none reaches back into the block before it (a load at p - 6
-// would wait on the store before it, five times slower), so no load waits on
-// a store it overlaps. The right-hand neighbours reach into pixel 16, so a
-// block needs one pixel after it.
+// The horizontal pass alone: the odd pairs from the even vectors of the
+// block and the next one, stored over the loaded block. The next block's
+// even vector is loaded before the block is stored, so no load waits on a
+// store it overlaps; a block reads 33 pixels.
 void HorizontalRow_AVX2(YccPixel* row, int32_t w) {
   int32_t x = 0;
-  for (; x + kPixels + 1 <= w; x += kPixels) {
-    char* p = reinterpret_cast<char*>(row + x);
-    const __m256i c0 = Load(p), c1 = Load(p + 32), c2 = Load(p + 64);
-    // c0 moved up three lanes, across the halves; lanes 0-2 are not used.
-    const __m256i l0 = _mm256_alignr_epi8(
-        c0, _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))), 10);
-    // The neighbours of the first two vectors by shuffling, the others by
-    // loading: fewer loads, and the loads that would cross cache lines most
-    // often are the ones replaced.
-    const __m256i c01 = _mm256_permute2x128_si256(c0, c1, 0x21);
-    const __m256i l1 = _mm256_alignr_epi8(c1, c01, 10), r0 = _mm256_alignr_epi8(c01, c0, 6);
-    const __m256i l2 = Load(p + 58), r1 = Load(p + 38), r2 = Load(p + 70);
-    const __m256i left = OddNeighbours(l0, l1, l2), right = OddNeighbours(r0, r1, r2);
-    const __m256i odd = AvgUp(left, right);
-    Store(p, _mm256_blend_epi32(c0, odd, kOddFirst));
-    Store(p + 32, _mm256_blend_epi32(c1, odd, kOddSecond));
-    Store(p + 64, _mm256_blend_epi32(c2, odd, kOddThird));
+  if (w >= kReach) {
+    Vec even = EvenPairs(row);
+    for (; x + kReach <= w; x += kPixels) {
+      const Vec next = EvenPairs(row + x + kPixels);
+      const Vec odd = OddPairs(even, next);
+      char* p = Bytes(row + x);
+      Store(p, _mm256_blend_epi32(Load(p), odd, kOddFirst));
+      Store(p + 32, _mm256_blend_epi32(Load(p + 32), odd, kOddSecond));
+      Store(p + 64, _mm256_blend_epi32(Load(p + 64), odd, kOddThird));
+      even = next;
+    }
   }
   HorizontalRow_SSE2(row + x, w - x);
 }
