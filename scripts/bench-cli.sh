@@ -2,18 +2,12 @@
 # Frames per second of `quorvel` against ffmpeg on the same 1920x1080 4:2:0
 # 8-bit clip (made here by make_test_clip), both reading the file and writing
 # a 4:4:4 YUV4MPEG2 stream to /dev/null; the best of three runs of each.
-# Installs ffmpeg if it is missing. Not part of CI.
+# Not part of CI.
 #   bash scripts/bench-cli.sh [FRAMES]   (default 200)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 frames=${1:-200}
-bash scripts/setup.sh
-if ! command -v ffmpeg > /dev/null; then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends ffmpeg
-fi
+bash scripts/setup.sh  # installs ffmpeg too
 cmake --preset release > /dev/null
 cmake --build --preset release --target quorvel quorvel_cli make_test_clip > /dev/null
 

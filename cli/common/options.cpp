@@ -1,6 +1,10 @@
 #include "cli/common/options.h"
 
+#include <cstdio>
 #include <optional>
+
+#include "cli/common/exit_codes.h"
+#include "cli/common/messages.h"
 
 namespace quorvel::cli {
 namespace {
@@ -99,6 +103,16 @@ bool ParseOptions(int argc, char** argv, const std::vector<Option>& options,
     if (!option->take(value, error)) return false;
   }
   return true;
+}
+
+std::optional<int> StartCommand(std::string_view command, const char* usage,
+                                const ParseCommandLine& parse) {
+  bool help = false;
+  std::string error;
+  if (!parse(&help, &error)) return FailUsage(command, error);
+  if (!help) return std::nullopt;
+  std::fputs(usage, stdout);
+  return kExitOk;
 }
 
 }  // namespace quorvel::cli

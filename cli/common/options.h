@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,5 +51,13 @@ std::string UnknownOptionQuoted(std::string_view arg);  // unknown option "--x"
 bool ParseOptions(int argc, char** argv, const std::vector<Option>& options,
                   UnknownOptionMessage unknown, std::vector<std::string>* positional, bool* help,
                   std::string* error);
+
+// A command's start: its command line read by `parse` (its own Parse*Options
+// on its arguments). The exit status when the command stops there: kExitUsage
+// after the message and a hint on a bad command line, kExitOk after `usage` on
+// standard output for -h / --help; nothing when the command is to run.
+using ParseCommandLine = std::function<bool(bool* help, std::string* error)>;
+std::optional<int> StartCommand(std::string_view command, const char* usage,
+                                const ParseCommandLine& parse);
 
 }  // namespace quorvel::cli

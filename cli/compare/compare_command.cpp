@@ -202,14 +202,12 @@ bool ParseCompareOptions(int argc, char** argv, CompareOptions* options, bool* h
 
 int RunCompare(int argc, char** argv) {
   CompareOptions options;
-  bool help = false;
-  std::string error;
-  if (!ParseCompareOptions(argc, argv, &options, &help, &error)) return FailUsage(kCommand, error);
-  if (help) {
-    std::fputs(CompareUsage(), stdout);
-    return kExitOk;
-  }
+  auto parse = [&](bool* help, std::string* error) {
+    return ParseCompareOptions(argc, argv, &options, help, error);
+  };
+  if (const std::optional<int> stop = StartCommand(kCommand, CompareUsage(), parse)) return *stop;
   IgnoreBrokenPipe();
+  std::string error;
   if (!options.writeClip.empty()) return WriteBuiltInClip(options);
 
   // The source.

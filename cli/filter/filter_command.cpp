@@ -214,14 +214,12 @@ bool ParseFilterOptions(int argc, char** argv, FilterOptions* options, bool* hel
 
 int RunFilter(int argc, char** argv) {
   FilterOptions options;
-  bool help = false;
-  std::string error;
-  if (!ParseFilterOptions(argc, argv, &options, &help, &error)) return FailUsage(kCommand, error);
-  if (help) {
-    std::fputs(FilterUsage(), stdout);
-    return kExitOk;
-  }
+  auto parse = [&](bool* help, std::string* error) {
+    return ParseFilterOptions(argc, argv, &options, help, error);
+  };
+  if (const std::optional<int> stop = StartCommand(kCommand, FilterUsage(), parse)) return *stop;
   IgnoreBrokenPipe();
+  std::string error;
   const InputFile in = OpenInput(options.input, &error);
   if (!in) return Fail(kCommand, error);
   const std::unique_ptr<host::PluginHost> plugin = LoadPlugin(options.plugin, &error);
