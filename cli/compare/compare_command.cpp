@@ -17,6 +17,8 @@
 #include "cli/common/progress.h"
 #include "cli/common/scan.h"
 #include "cli/common/system.h"
+#include "cli/compare/blind_run.h"
+#include "cli/compare/frame_source.h"
 #include "cli/compare/picture.h"
 #include "cli/compare/report.h"
 #include "cli/compare/setting_scores.h"
@@ -31,42 +33,6 @@ namespace {
 
 constexpr std::string_view kCommand = "quorvel compare";
 
-// Frames from the built-in clip or from a stream, one at a time.
-class FrameSource {
- public:
-  // The built-in clip.
-  explicit FrameSource(bool interlaced)
-      : builtIn_(true), interlaced_(interlaced), format_(SyntheticClipFormat(interlaced)) {}
-  FrameSource() = default;
-
-  // A stream ("-": standard input), up to its header. False with a message;
-  // `name` starts the messages about its contents.
-  bool Open(const std::string& path, const std::string& name, std::string* error) {
-    in_ = OpenInput(path, error);
-    if (!in_) return false;
-    reader_ = std::make_unique<Y4mReader>(in_.get());
-    if (reader_->ReadHeader(&format_, error)) return true;
-    *error = name + ": " + *error;
-    return false;
-  }
-
-  const Y4mFormat& Format() const { return format_; }
-
-  // kFrame with the next frame in *frame, kEnd, or kError with a message.
-  Y4mReader::Result Next(Planes* frame, std::string* error) {
-    if (!builtIn_) return reader_->ReadFrame(frame, error);
-    if (next_ >= kClipFrames) return Y4mReader::Result::kEnd;
-    RenderSyntheticFrame(next_++, interlaced_, frame);
-    return Y4mReader::Result::kFrame;
-  }
-
- private:
-  bool builtIn_ = false, interlaced_ = false;
-  int64_t next_ = 0;
-  Y4mFormat format_;
-  InputFile in_;
-  std::unique_ptr<Y4mReader> reader_;  // reads in_, so goes first
-};
 
 int WriteBuiltInClip(const CompareOptions& options) {
   const bool interlaced = options.scan != 'p';
@@ -143,9 +109,19 @@ const char* CompareUsage() {
          "4:2:0 as cameras and encoders do, spread over the host buffer as a host does,\n"
          "rebuilt under every setting, and compared with the source. Without SOURCE, a\n"
          "built-in clip (640x360, 12 frames, interlaced unless --progressive) is used.\n"
+         "A 4:2:0 source is scored without its original: the scan is read from the\n"
+         "pictures, and the luma, subsampled as the chroma was, stands in for it.\n"
          "\n"
-         "  --progressive      subsample the whole frame (default: from the I tag)\n"
-         "  --interlaced       subsample field by field\n"
+         "  --progressive      4:4:4: subsample the whole frame (default: from the I tag);\n"
+         "                     4:2:0: the frames are progressive, whatever they look like\n"
+         "  --interlaced       4:4:4: subsample field by field; 4:2:0: the frames are\n"
+         "                     interlaced\n"
+         "  --blind            score a 4:4:4 source from its 4:2:0 alone, as a 4:2:0\n"
+         "                     source is, with the true gains beside the estimates\n"
+         "  --sample N         frames scored without the original, spread across the\n"
+         "                     clip (default 32)\n"
+         "  --original FILE    with a 4:2:0 source: the 4:4:4 it was made from, to show\n"
+         "                     each row's true gain beside the estimate\n"
          "  --json             print the results as JSON instead of a table\n"
          "  --png FILE         write a picture of one frame: source, plain repetition and\n"
          "                     the best setting side by side, magnified\n"
@@ -175,13 +151,28 @@ bool ParseCompareOptions(int argc, char** argv, CompareOptions* options, bool* h
     options->frame = n;
     return true;
   };
+  auto sample = [options](const std::string& value, std::string* error) {
+    char* end = nullptr;
+    errno = 0;
+    const long long n = std::strtoll(value.c_str(), &end, 10);
+    if (value.empty() || errno != 0 || *end != '\0' || n < 1 || n > 100000 ||
+        value[0] == '+') {
+      *error = "--sample takes a number of frames from 1 to 100000, not \"" + value + "\"";
+      return false;
+    }
+    options->sample = n;
+    return true;
+  };
   std::vector<Option> table = {
       SwitchOption("-q", "--quiet", &options->quiet),
+      SwitchOption({}, "--blind", &options->blind),
+      ValueOption({}, "--sample", sample),
       SwitchOption({}, "--json", &options->json),
       TextOption("--png", &options->png),
       TextOption("--write-420", &options->write420),
       TextOption("--write-clip", &options->writeClip),
       TextOption("--plugin", &options->plugin),
+      TextOption("--original", &options->original),
       ValueOption({}, "--frame", frame),
   };
   for (Option& o : ScanOptions(&options->scan)) table.push_back(std::move(o));
@@ -224,14 +215,28 @@ int RunCompare(int argc, char** argv) {
     if (!frames->Open(options.source, summary.source, &error)) {
       return Fail(kCommand, error);
     }
-    if (!frames->Format().chroma444) {
-      return Fail(kCommand, summary.source +
-                                ": the stream is 4:2:0; compare needs the 4:4:4 original (C444, "
-                                "C444p9 .. C444p16) to subsample and score against");
-    }
-    if (!ChooseInterlaced(options.scan, frames->Format().interlace, &interlaced, &error)) {
+    if (frames->Format().chroma444 &&
+        !ChooseInterlaced(options.scan, frames->Format().interlace, &interlaced, &error)) {
       return Fail(kCommand, summary.source + ": " + error);
     }
+  }
+  if (!options.original.empty() && frames->Format().chroma444)
+    return FailUsage(kCommand, "--original goes with a 4:2:0 source");
+  if (options.blind || !frames->Format().chroma444) {
+    if (!options.write420.empty())
+      return FailUsage(kCommand, "--write-420 writes the 4:2:0 made from a 4:4:4 source; it "
+                                 "does not go with a 4:2:0 source or --blind");
+    std::unique_ptr<FrameSource> original;
+    if (!options.original.empty()) {
+      original = std::make_unique<FrameSource>();
+      if (!original->Open(options.original, options.original, &error)) return Fail(kCommand, error);
+      if (!original->Format().chroma444)
+        return Fail(kCommand, options.original + ": the original must be 4:4:4");
+    }
+    std::unique_ptr<host::PluginHost> plugin = LoadPlugin(options.plugin, &error);
+    if (!plugin) return Fail(kCommand, error);
+    return RunBlindCompare(options, frames.get(), summary.source, *plugin, interlaced,
+                           original.get());
   }
   const Y4mFormat& format = frames->Format();
   summary.width = format.width;

@@ -1,5 +1,6 @@
 // `quorvel compare [options] [SOURCE.y4m]`: which setting of the plug-in suits
-// a piece of 4:4:4 material (or the built-in clip), in numbers and in a picture.
+// a piece of material, in numbers and in a picture: scored against the 4:4:4
+// original (or the built-in clip), or from a 4:2:0 stream alone.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,9 @@ struct CompareOptions {
   std::string writeClip;  // --write-clip FILE: write the built-in clip and stop
   std::string plugin;     // empty: DefaultPluginPath()
   bool quiet = false;
+  bool blind = false;     // --blind: score a 4:4:4 source as if only its 4:2:0 were known
+  int64_t sample = 32;    // --sample N: frames scored without the original, across the clip
+  std::string original;   // --original FILE: the 4:4:4 a 4:2:0 source was made from
 };
 
 // Parses what follows "compare" (argv[0] is "compare"). False with a message

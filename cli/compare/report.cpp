@@ -40,6 +40,134 @@ constexpr const char* kProgressiveLabel =
 
 std::string ScanName(bool interlaced) { return interlaced ? "interlaced" : "progressive"; }
 
+// The scan the rows' spreads follow, for the header and JSON.
+std::string ScanOf(const CompareSummary& m) { return m.Still() ? "still" : ScanName(m.interlaced); }
+
+// "; in the host 縦 3, 横補間 on, プログレッシブ off" for a setting.
+std::string HostControls(const CompareSummary& m, const Setting& s) {
+  std::string line = "; in the host";
+  // In a host the spread follows the material: the host must take the clip
+  // as it was scanned, which a stream with a wrong tag does not tell it.
+  if (m.estimated)
+    line += std::string(", with the clip taken as ") + ScanName(s.interlacedSpread) + ",";
+  line += std::string(" ") + kVerticalLabel + " " + std::to_string(s.vertical) + ", " +
+          kHorizontalLabel + (s.horizontal ? " on" : " off");
+  if (s.vertical != 0)
+    line += std::string(", ") + kProgressiveLabel + (s.progressive ? " on" : " off");
+  return line;
+}
+
+const char* TagScan(char tag) {
+  switch (tag) {
+    case 'p': return "progressive";
+    case 't': return "interlaced, top field first";
+    case 'b': return "interlaced, bottom field first";
+    case 'm': return "mixed";
+    default: return "nothing";
+  }
+}
+
+// Whether the I tag says something other than what the pictures show.
+bool TagDisagrees(const CompareSummary& m) {
+  const ScanVerdict& v = m.reading;
+  if (v.scan == ScanVerdict::Scan::kStill) return false;
+  const bool readInterlaced = v.scan == ScanVerdict::Scan::kInterlaced;
+  if (m.tag == '?' || m.tag == 'm') return true;
+  if ((m.tag == 't' || m.tag == 'b') != readInterlaced) return true;
+  return readInterlaced && v.order != 0 && v.order != m.tag;
+}
+
+// The lines about the scan of a stream scored without its original.
+std::string ScanLines(const CompareSummary& m) {
+  const ScanVerdict& v = m.reading;
+  std::string out = "Scan read from the pictures: " + DescribeVerdict(v) + " (" +
+                    std::to_string(v.WithEvidence()) + " of " + std::to_string(v.examined) +
+                    " frames examined show motion that tells";
+  if (v.WithEvidence() > 0)
+    out += ", " + std::to_string(int(std::lround(100 * v.InterlacedShare()))) +
+           "% of them interlaced";
+  out += ").\n";
+  if (m.scanOption != 0) {
+    out += std::string("Scored as ") + ScanName(m.scanOption == 'i') + ", as --" +
+           ScanName(m.scanOption == 'i') + " says.\n";
+  } else if (m.Still()) {
+    out += "Too little moves to tell: both readings fit, and both are scored.\n";
+  }
+  if (TagDisagrees(m))
+    out += std::string("The stream's I tag says ") + TagScan(m.tag) + " (I" + m.tag +
+           "), its pictures " + DescribeVerdict(v) +
+           ": the options below name the scan, which overrides the tag.\n";
+  return out;
+}
+
+std::string Header(const CompareSummary& m) {
+  std::string out = "quorvel compare: " + m.source + ", " + std::to_string(m.width) + "x" +
+                    std::to_string(m.height) + " " + std::to_string(m.bitDepth) + "-bit, " +
+                    std::to_string(m.frames) + (m.frames == 1 ? " frame, " : " frames, ") +
+                    ScanOf(m) + "\n";
+  const std::string peak = std::to_string((1 << m.bitDepth) - 1);
+  if (!m.estimated) {
+    out += "Chroma subsampled to 4:2:0, rebuilt under each setting, PSNR against the 4:4:4 source\n";
+    return out + "(all frames, peak " + peak + "); gain over plain repetition. Best first.\n";
+  }
+  out += ScanLines(m);
+  out += "Estimated from luma: the luma subsampled as the chroma was (siting of " +
+         (m.siting.empty() ? std::string("MPEG-2") : "C" + m.siting) + "), rebuilt under\n";
+  out += "each setting, PSNR against the full luma (" + std::to_string(m.scored) +
+         " frames across the clip, peak " + peak + ");\n";
+  out += std::string("gain over plain repetition") +
+         (m.truth ? "; true gain: the chroma's own, against the 4:4:4 source" : "") +
+         ". Best first.\n";
+  return out;
+}
+
+std::string JsonDetection(const CompareSummary& m) {
+  const ScanVerdict& v = m.reading;
+  const bool interlaced = v.scan == ScanVerdict::Scan::kInterlaced;
+  const std::string order = interlaced && v.order == 't'   ? "\"top\""
+                            : interlaced && v.order == 'b' ? "\"bottom\""
+                                                           : "null";
+  const char* reading = v.scan == ScanVerdict::Scan::kStill ? "still"
+                        : interlaced                       ? "interlaced"
+                                                           : "progressive";
+  const std::string overridden =
+      m.scanOption == 0 ? "null"
+                        : JsonString(std::string("--") + ScanName(m.scanOption == 'i'));
+  return std::string("  \"detection\": {\"reading\": \"") + reading + "\", \"fieldOrder\": " +
+         order + ", \"tag\": " + JsonString(std::string(1, m.tag)) +
+         ", \"tagAgrees\": " + (TagDisagrees(m) ? "false" : "true") +
+         ", \"framesExamined\": " + std::to_string(v.examined) +
+         ", \"framesWithEvidence\": " + std::to_string(v.WithEvidence()) +
+         ", \"interlacedShare\": " + JsonNumber(v.InterlacedShare()) +
+         ", \"progressive\": " + std::to_string(v.progressive) +
+         ", \"topFieldFirst\": " + std::to_string(v.topFirst) +
+         ", \"bottomFieldFirst\": " + std::to_string(v.bottomFirst) +
+         ", \"interlacedOrderUnclear\": " + std::to_string(v.interlaced) +
+         ", \"overriddenBy\": " + overridden + "},\n";
+}
+
+std::string JsonRow(const CompareSummary& m, const SettingScore& s) {
+  const char* rule = s.setting.vertical == 0 ? "null"
+                     : s.setting.progressive ? "\"progressive\""
+                                             : "\"interlaced\"";
+  std::string options;
+  for (const std::string& arg : QuorvelOptions(s.setting))
+    options += (options.empty() ? "" : ", ") + JsonString(arg);
+  std::string row = "    {\"vertical\": " + std::to_string(s.setting.vertical) +
+                    ", \"horizontal\": " + (s.setting.horizontal ? "true" : "false") +
+                    ", \"rule\": " + rule + ", \"spread\": \"" +
+                    ScanName(s.setting.interlacedSpread) +
+                    "\", \"name\": " + JsonString(SettingName(s.setting)) + ", \"options\": [" +
+                    options + "], \"cbPsnr\": " + JsonNumber(s.cbPsnr) +
+                    ", \"crPsnr\": " + JsonNumber(s.crPsnr) +
+                    ", \"chromaPsnr\": " + JsonNumber(s.chromaPsnr) +
+                    ", \"gain\": " + JsonNumber(s.gain);
+  if (m.truth)
+    row += ", \"trueChromaPsnr\": " + JsonNumber(s.trueChromaPsnr) +
+           ", \"trueGain\": " + JsonNumber(s.trueGain);
+  return row + "}";
+}
+
 }  // namespace
 
 std::string FormatPsnr(double psnr) { return std::isfinite(psnr) ? Printf("%.2f", psnr) : "exact"; }
@@ -55,49 +183,43 @@ std::string JoinOptions(const Setting& s) {
   return line;
 }
 
-std::string Recommendation(const std::vector<SettingScore>& scores) {
+std::string Recommendation(const CompareSummary& m, const std::vector<SettingScore>& scores) {
   if (scores.empty()) return "No frames, no recommendation.";
   const SettingScore& best = scores.front();
+  const std::string estimated = m.estimated ? " (estimated from luma)" : "";
+  const std::string still =
+      m.Still() ? "The pictures fit both readings; the one that scores best is recommended. " : "";
   if (best.setting.IsRepetition() || best.gain <= 0) {
     Setting repetition;
     repetition.interlacedSpread = best.setting.interlacedSpread;
     repetition.progressive = !repetition.interlacedSpread;
-    return "Recommended: plain repetition (quorvel " + JoinOptions(repetition) +
-           "; in the host " + kVerticalLabel + " 0, " + kHorizontalLabel +
-           " off); no setting improves on it for this material.";
+    return still + "Recommended: plain repetition (quorvel " + JoinOptions(repetition) +
+           HostControls(m, repetition) + "); no setting improves on it for this material" +
+           estimated + ".";
   }
-  // In a host the spread follows the material; the check box picks the rule.
   const Setting& s = best.setting;
-  std::string line = "Recommended: " + SettingName(s) + ", " + FormatGain(best.gain) +
-                     " dB over plain repetition (quorvel " + JoinOptions(s) + "; in the host " +
-                     kVerticalLabel + " " + std::to_string(s.vertical) + ", " + kHorizontalLabel +
-                     (s.horizontal ? " on" : " off");
-  if (s.vertical != 0)
-    line += std::string(", ") + kProgressiveLabel + (s.progressive ? " on" : " off");
-  return line + ").";
+  return still + "Recommended: " + SettingName(s) + ", " + FormatGain(best.gain) +
+         " dB over plain repetition" + estimated + " (quorvel " + JoinOptions(s) +
+         HostControls(m, s) + ").";
 }
 
 std::string FormatTable(const CompareSummary& m, const std::vector<SettingScore>& scores) {
-  std::string out = "quorvel compare: " + m.source + ", " + std::to_string(m.width) + "x" +
-                    std::to_string(m.height) + " " + std::to_string(m.bitDepth) + "-bit, " +
-                    std::to_string(m.frames) + (m.frames == 1 ? " frame, " : " frames, ") +
-                    ScanName(m.interlaced) + "\n";
-  out += "Chroma subsampled to 4:2:0, rebuilt under each setting, PSNR against the 4:4:4 source\n";
-  out += "(all frames, peak " + std::to_string((1 << m.bitDepth) - 1) +
-         "); gain over plain repetition. Best first.\n\n";
-  char line[256];
-  std::snprintf(line, sizeof(line), "  %-46s %9s %9s %10s   %s\n", "setting", "Cb PSNR",
-                "Cr PSNR", "gain", "quorvel options");
+  std::string out = Header(m) + "\n";
+  char line[320];
+  std::snprintf(line, sizeof(line), "  %-46s %9s %9s %10s%s   %s\n", "setting",
+                m.estimated ? "Cb est." : "Cb PSNR", m.estimated ? "Cr est." : "Cr PSNR", "gain",
+                m.truth ? "   true gain" : "", "quorvel options");
   out += line;
   for (const SettingScore& s : scores) {
     std::string name = SettingName(s.setting);
     if (s.setting.IsRepetition()) name += " (plain repetition)";
-    std::snprintf(line, sizeof(line), "  %-46s %6s dB %6s dB %7s dB   %s\n", name.c_str(),
+    const std::string truth = m.truth ? "    " + FormatGain(s.trueGain) + " dB" : "";
+    std::snprintf(line, sizeof(line), "  %-46s %6s dB %6s dB %7s dB%s   %s\n", name.c_str(),
                   FormatPsnr(s.cbPsnr).c_str(), FormatPsnr(s.crPsnr).c_str(),
-                  FormatGain(s.gain).c_str(), JoinOptions(s.setting).c_str());
+                  FormatGain(s.gain).c_str(), truth.c_str(), JoinOptions(s.setting).c_str());
     out += line;
   }
-  return out + "\n" + Recommendation(scores) + "\n";
+  return out + "\n" + Recommendation(m, scores) + "\n";
 }
 
 std::string FormatJson(const CompareSummary& m, const std::vector<SettingScore>& scores) {
@@ -107,27 +229,18 @@ std::string FormatJson(const CompareSummary& m, const std::vector<SettingScore>&
   out += "  \"height\": " + std::to_string(m.height) + ",\n";
   out += "  \"bitDepth\": " + std::to_string(m.bitDepth) + ",\n";
   out += "  \"frames\": " + std::to_string(m.frames) + ",\n";
-  out += "  \"scan\": \"" + ScanName(m.interlaced) + "\",\n";
-  out += "  \"settings\": [";
-  for (size_t i = 0; i < scores.size(); ++i) {
-    const SettingScore& s = scores[i];
-    const char* rule = s.setting.vertical == 0 ? "null"
-                       : s.setting.progressive ? "\"progressive\""
-                                               : "\"interlaced\"";
-    out += i == 0 ? "\n" : ",\n";
-    std::string options;
-    for (const std::string& arg : QuorvelOptions(s.setting))
-      options += (options.empty() ? "" : ", ") + JsonString(arg);
-    out += "    {\"vertical\": " + std::to_string(s.setting.vertical) +
-           ", \"horizontal\": " + (s.setting.horizontal ? "true" : "false") +
-           ", \"rule\": " + rule + ", \"name\": " + JsonString(SettingName(s.setting)) +
-           ", \"options\": [" + options + "]" +
-           ", \"cbPsnr\": " + JsonNumber(s.cbPsnr) + ", \"crPsnr\": " + JsonNumber(s.crPsnr) +
-           ", \"chromaPsnr\": " + JsonNumber(s.chromaPsnr) + ", \"gain\": " + JsonNumber(s.gain) +
-           "}";
+  out += "  \"scan\": \"" + ScanOf(m) + "\",\n";
+  if (m.estimated) {
+    out += "  \"estimatedFrom\": \"luma\",\n";
+    out += "  \"framesScored\": " + std::to_string(m.scored) + ",\n";
+    out += "  \"siting\": " + JsonString(m.siting.empty() ? "mpeg2" : m.siting) + ",\n";
+    out += JsonDetection(m);
   }
+  out += "  \"settings\": [";
+  for (size_t i = 0; i < scores.size(); ++i)
+    out += (i == 0 ? "\n" : ",\n") + JsonRow(m, scores[i]);
   out += scores.empty() ? "],\n" : "\n  ],\n";
-  out += "  \"recommendation\": " + JsonString(Recommendation(scores)) + "\n}\n";
+  out += "  \"recommendation\": " + JsonString(Recommendation(m, scores)) + "\n}\n";
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/compare/scan_reading.h"
 #include "cli/compare/setting_scores.h"
 
 namespace quorvel::cli {
@@ -15,11 +16,25 @@ struct CompareSummary {
   int32_t width = 0, height = 0;
   int bitDepth = 8;
   int64_t frames = 0;
-  bool interlaced = false;
+  bool interlaced = false;  // the spread of the rows (when not Still())
+
+  // Without the original: figures estimated with the luma standing in for
+  // the chroma, on `scored` frames sampled across the clip.
+  bool estimated = false;
+  int64_t scored = 0;
+  std::string siting;   // the C tag the chroma siting was taken from ("420jpeg"; "" none)
+  ScanVerdict reading;  // the scan read from the pictures
+  char scanOption = 0;  // 'p' or 'i' when --progressive / --interlaced overrode the reading
+  char tag = '?';       // the stream's I tag
+  bool truth = false;   // 4:4:4 with --blind: each row's true gain beside the estimate
+  // Both spreads scored, as nothing moves enough to tell the scan.
+  bool Still() const {
+    return estimated && scanOption == 0 && reading.scan == ScanVerdict::Scan::kStill;
+  }
 };
 
 // `scores` best first, as SettingComparison::Scores gives them.
-std::string Recommendation(const std::vector<SettingScore>& scores);
+std::string Recommendation(const CompareSummary& summary, const std::vector<SettingScore>& scores);
 std::string FormatTable(const CompareSummary& summary, const std::vector<SettingScore>& scores);
 // PSNRs and gains that are infinite (identical planes) are null.
 std::string FormatJson(const CompareSummary& summary, const std::vector<SettingScore>& scores);

@@ -44,10 +44,7 @@ std::string SettingName(const Setting& s) {
 }
 
 SettingComparison::SettingComparison(const host::PluginHost& plugin, bool interlaced)
-    : plugin_(plugin), interlaced_(interlaced), settings_(AllSettings(interlaced)) {
-  cb_.resize(settings_.size());
-  cr_.resize(settings_.size());
-}
+    : plugin_(plugin), interlaced_(interlaced), settings_(AllSettings(interlaced)) {}
 
 void SettingComparison::Spread(const Planes& in420) {
   const size_t pixels = size_t(in420.width) * size_t(in420.height);
@@ -74,24 +71,40 @@ void SettingComparison::Rebuild(const Planes& in420, const Setting& setting, Pla
   RunOnSpread(setting, in420.width, in420.height, in420.bitDepth, out444);
 }
 
+FrameErrors SettingComparison::Measure(const Planes& target, const Planes& in420) {
+  Spread(in420);
+  FrameErrors e;
+  e.samples = uint64_t(target.width) * uint64_t(target.height);
+  for (const Setting& setting : settings_) {
+    RunOnSpread(setting, target.width, target.height, target.bitDepth, &rebuilt_);
+    e.cb.push_back(SquaredError(target.cb, rebuilt_.cb));
+    e.cr.push_back(SquaredError(target.cr, rebuilt_.cr));
+  }
+  return e;
+}
+
 void SettingComparison::AddFrame(const Planes& source444) {
   SubsampleTo420(source444, interlaced_, &frame420_);
-  Spread(frame420_);
-  const uint64_t samples = uint64_t(source444.width) * uint64_t(source444.height);
-  for (size_t i = 0; i < settings_.size(); ++i) {
-    RunOnSpread(settings_[i], source444.width, source444.height, source444.bitDepth, &rebuilt_);
-    cb_[i].Add(SquaredError(source444.cb, rebuilt_.cb), samples);
-    cr_[i].Add(SquaredError(source444.cr, rebuilt_.cr), samples);
+  table_.Add(Measure(source444, frame420_));
+}
+
+void ErrorTable::Add(const FrameErrors& e) {
+  cb_.resize(e.cb.size());
+  cr_.resize(e.cr.size());
+  for (size_t i = 0; i < e.cb.size(); ++i) {
+    cb_[i].Add(e.cb[i], e.samples);
+    cr_[i].Add(e.cr[i], e.samples);
   }
   ++frames_;
 }
 
-std::vector<SettingScore> SettingComparison::Scores(int bitDepth) const {
+std::vector<SettingScore> ErrorTable::Scores(const std::vector<Setting>& settings,
+                                             int bitDepth) const {
   if (frames_ == 0) return {};
   std::vector<SettingScore> scores;
-  for (size_t i = 0; i < settings_.size(); ++i) {
+  for (size_t i = 0; i < settings.size() && i < cb_.size(); ++i) {
     SettingScore s;
-    s.setting = settings_[i];
+    s.setting = settings[i];
     s.cbPsnr = cb_[i].Psnr(bitDepth);
     s.crPsnr = cr_[i].Psnr(bitDepth);
     s.chromaMse = (cb_[i].Mse() + cr_[i].Mse()) / 2;
@@ -103,10 +116,16 @@ std::vector<SettingScore> SettingComparison::Scores(int bitDepth) const {
     // Infinite against infinite is no gain; an exact result against a lossy one is an infinite one.
     s.gain = s.chromaPsnr == repetition ? 0.0 : s.chromaPsnr - repetition;
   }
-  std::stable_sort(scores.begin(), scores.end(), [](const SettingScore& a, const SettingScore& b) {
-    return a.chromaMse < b.chromaMse;
+  return MergeScores(scores, {});
+}
+
+std::vector<SettingScore> MergeScores(std::vector<SettingScore> a,
+                                      const std::vector<SettingScore>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  std::stable_sort(a.begin(), a.end(), [](const SettingScore& x, const SettingScore& y) {
+    return x.chromaMse < y.chromaMse;
   });
-  return scores;
+  return a;
 }
 
 }  // namespace quorvel::cli

@@ -48,23 +48,54 @@ struct SettingScore {
   double chromaPsnr = 0;  // of the MSE of Cb and Cr together
   double gain = 0;        // chromaPsnr minus that of plain repetition, in dB
   double chromaMse = 0;
+  // Where the figures above are estimates: the true ones, when known.
+  double trueChromaPsnr = 0, trueGain = 0;
 };
+
+// One frame's squared Cb and Cr errors under each setting, in the order of
+// the settings scored.
+struct FrameErrors {
+  std::vector<uint64_t> cb, cr;
+  uint64_t samples = 0;  // per plane
+};
+
+// Errors pooled over frames, per setting.
+class ErrorTable {
+ public:
+  void Add(const FrameErrors& e);
+  int64_t Frames() const { return frames_; }
+  // Every setting (as `settings`, the list the errors were measured in), best
+  // first: lowest chroma MSE, ties in the order given; gains over the first
+  // setting, plain repetition. Empty before the first frame.
+  std::vector<SettingScore> Scores(const std::vector<Setting>& settings, int bitDepth) const;
+
+ private:
+  std::vector<ErrorTotal> cb_, cr_;
+  int64_t frames_ = 0;
+};
+
+// Scores in two lists (one per spread) together, best first.
+std::vector<SettingScore> MergeScores(std::vector<SettingScore> a, const std::vector<SettingScore>& b);
 
 class SettingComparison {
  public:
-  SettingComparison(const host::PluginHost& plugin, bool interlaced);
+  SettingComparison(const host::PluginHost& plugin, bool interlacedSpread);
+  const std::vector<Setting>& Settings() const { return settings_; }
 
-  // Scores one 4:4:4 frame under every setting. Frames may differ in size.
+  // Rebuilds a 4:2:0 frame under every setting and measures its Cb and Cr
+  // against `target`'s (full size). Frames may differ in size.
+  FrameErrors Measure(const Planes& target, const Planes& in420);
+
+  // Subsamples one 4:4:4 frame (MPEG-2 siting, by the spread's scan), scores
+  // it against itself and pools the errors.
   void AddFrame(const Planes& source444);
-  int64_t Frames() const { return frames_; }
+  int64_t Frames() const { return table_.Frames(); }
   // The 4:2:0 frame that the last AddFrame made.
   const Planes& Last420() const { return frame420_; }
+  // Every setting over the frames added, best first.
+  std::vector<SettingScore> Scores(int bitDepth) const { return table_.Scores(settings_, bitDepth); }
 
-  // Every setting, best first (lowest chroma MSE; ties keep the order of
-  // AllSettings). Empty before the first frame.
-  std::vector<SettingScore> Scores(int bitDepth) const;
-
-  // One setting's 4:4:4 result for a 4:2:0 frame, as AddFrame makes it.
+  // One setting's 4:4:4 result for a 4:2:0 frame, as Measure makes it.
   void Rebuild(const Planes& in420, const Setting& setting, Planes* out444);
 
  private:
@@ -74,8 +105,7 @@ class SettingComparison {
   const host::PluginHost& plugin_;
   bool interlaced_;
   std::vector<Setting> settings_;
-  std::vector<ErrorTotal> cb_, cr_;  // per setting
-  int64_t frames_ = 0;
+  ErrorTable table_;
   Planes frame420_, rebuilt_;
   std::vector<YccPixel> spread_, work_;
 };

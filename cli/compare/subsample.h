@@ -37,8 +37,16 @@ struct PlaneSiting {
   int32_t fieldLine[2] = {1, 3};  // interlaced: below field line 2k, even and odd field
 };
 
+// The low-pass filter the 4:2:0 was made with.
+enum class Lowpass {
+  kTriangle,  // the triangle above (what compare's own 4:2:0 is made with)
+  kBicubic,   // ffmpeg's scaler by default: bicubic (B = 0, C = 0.6) stretched
+              // to twice its width, eight taps, in floating point, rounded once
+};
+
 struct ChromaSiting {
   PlaneSiting cb, cr;
+  Lowpass lowpass = Lowpass::kTriangle;
 };
 
 // MPEG-2 (and most 4:2:0 video): on the even columns; vertically midway
@@ -52,12 +60,17 @@ ChromaSiting Mpeg2Siting();
 // by field at a quarter and three quarters, as ffmpeg's interlaced scaling
 // makes it); "420paldv" as PAL DV, on the even columns with Cr on the first
 // line of each pair and Cb on the second; anything else (420mpeg2, 420, none,
-// the deeper 420pNN) MPEG-2.
+// the deeper 420pNN) MPEG-2. C420jpeg is what ffmpeg writes for the 4:2:0 it
+// makes, so its filter is taken to be ffmpeg's bicubic; the others, the
+// triangle.
 ChromaSiting SitingForColorTag(const std::string& colorTag);
 
-// One w x h plane to (w+1)/2 x (h+1)/2 at `siting`.
+// One w x h plane of `bitDepth` bits to (w+1)/2 x (h+1)/2 at `siting`.
 void SubsamplePlane(const std::vector<uint16_t>& src, int32_t w, int32_t h,
                     const PlaneSiting& siting, bool interlaced, std::vector<uint16_t>* dst);
+void SubsamplePlane(const std::vector<uint16_t>& src, int32_t w, int32_t h, int bitDepth,
+                    const PlaneSiting& siting, Lowpass lowpass, bool interlaced,
+                    std::vector<uint16_t>* dst);
 
 // Both chroma planes at MPEG-2 siting; luma is copied. in444 holds w x h
 // samples in every plane.

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "cli/common/exit_codes.h"
+#include "cli/compare/frame_sample.h"
+#include "cli/compare/scan_reading.h"
 #include "cli/compare/setting_scores.h"
 #include "cli/compare/subsample.h"
 #include "cli/clip/synthetic_clip.h"
@@ -544,6 +546,158 @@ TEST(CompareCommand, PictureOpensWithTheExpectedSize) {
   EXPECT_EQ(image.width, 2 * 16 + 3 * 384 + 2 * 16);
   EXPECT_GT(image.height, 2 * 288);
   EXPECT_EQ(image.channels, 3);
+}
+
+}  // namespace
+}  // namespace quorvel::cli
+
+namespace quorvel::cli {
+namespace {
+
+// The built-in clip's frames as a scan makes them: 'p', 't', 'b' (the
+// top-first clip one row down, 356 rows) or 's' (still: the top-first
+// clip's first frame over and over).
+std::vector<Planes> BuiltInFrames(char scan, int64_t count) {
+  std::vector<Planes> frames;
+  for (int64_t n = 0; n < count; ++n) {
+    Planes p;
+    RenderSyntheticFrame(scan == 's' ? 0 : n, scan != 'p', &p);
+    if (scan == 'b') {
+      const int32_t h = 356;
+      const size_t row = size_t(p.width), keep = row * h;
+      for (std::vector<uint16_t>* plane : {&p.y, &p.cb, &p.cr})
+        *plane = std::vector<uint16_t>(plane->begin() + row, plane->begin() + row + keep);
+      p.height = p.chromaHeight = h;
+    }
+    frames.push_back(p);
+  }
+  return frames;
+}
+
+TEST(ScanReading, ReadsTheBuiltInClipFromItsPictures) {
+  struct Case {
+    char scan;
+    ScanVerdict::Scan expected;
+    char order;
+  } const cases[] = {{'p', ScanVerdict::Scan::kProgressive, 0},
+                     {'t', ScanVerdict::Scan::kInterlaced, 't'},
+                     {'b', ScanVerdict::Scan::kInterlaced, 'b'},
+                     {'s', ScanVerdict::Scan::kStill, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.scan));
+    const std::vector<Planes> frames = BuiltInFrames(c.scan, 6);
+    ScanReader reader;
+    for (size_t n = 1; n < frames.size(); ++n)
+      reader.Add(ReadFrameScan(MeasureCombing(frames[n], frames[n - 1])));
+    const ScanVerdict v = reader.Verdict();
+    EXPECT_EQ(v.scan, c.expected) << DescribeVerdict(v);
+    EXPECT_EQ(v.order, c.order) << DescribeVerdict(v);
+  }
+}
+
+TEST(FrameSample, KeepsFramesSpreadOverTheWholeClip) {
+  for (int64_t length : {1, 5, 40, 41, 1000, 12345}) {
+    FrameSample<int64_t> sample(10);
+    for (int64_t n = 0; n < length; ++n)
+      if (sample.Takes(n)) sample.Keep(n, n);
+    const auto& kept = sample.Kept();
+    SCOPED_TRACE(length);
+    EXPECT_EQ(int64_t(kept.size()), std::min<int64_t>(length, std::max<int64_t>(kept.size(), 10)));
+    EXPECT_LT(kept.size(), 20u);
+    for (size_t i = 0; i < kept.size(); ++i) {
+      EXPECT_EQ(kept[i].first, int64_t(i) * sample.Stride());  // evenly spaced from the start
+      EXPECT_EQ(kept[i].second, kept[i].first);
+    }
+    EXPECT_GT(kept.back().first + sample.Stride(), length - 1);  // on to the end
+  }
+}
+
+// A 4:2:0 stream without its I tag, from a 4:4:4 file: made by compare's
+// own subsampler (as --write-420 does) or by ffmpeg.
+void Make420(const std::string& src444, char scan, bool byFfmpeg, bool keepTag,
+             const std::string& out) {
+  const std::string made = out + ".made";
+  if (byFfmpeg) {
+    const std::string vf = scan == 'p' ? "format=yuv420p" : "scale=interl=1,format=yuv420p";
+    const std::string command =
+        "ffmpeg -v error -y -i '" + src444 + "' -vf " + vf + " -f yuv4mpegpipe '" + made + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  } else {
+    const Stream s = ReadClip(src444);
+    std::FILE* f = std::fopen(made.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    Y4mFormat format = s.format;
+    format.chroma444 = false;
+    format.colorTag = "420mpeg2";
+    Y4mWriter writer(f);
+    EXPECT_TRUE(writer.WriteHeader(format));
+    for (const Planes& p : s.frames) {
+      Planes small;
+      SubsampleTo420(p, scan != 'p', &small);
+      EXPECT_TRUE(writer.WriteFrame(small));
+    }
+    std::fclose(f);
+  }
+  const std::string strip = keepTag ? "cp '" + made + "' '" + out + "'"
+                                    : "{ head -n 1 '" + made + "' | sed 's/ I[ptbm?]//'; tail -n +2 '" +
+                                          made + "'; } > '" + out + "'";
+  ASSERT_EQ(std::system(("bash -c \"" + strip + "\"").c_str()), 0) << strip;
+}
+
+// compare reads the scan of 4:2:0 streams from their pictures (the I tag
+// removed) and recommends, from the stream alone, a setting whose true
+// chroma gain is within 0.1 dB of the best; its options, run on the stream,
+// give the true figure it shows.
+TEST(BlindCompare, AdvisesFromThe420Alone) {
+  struct Case {
+    char scan;         // as BuiltInFrames makes the source
+    char madeAs;       // how its 4:2:0 is made: 'p' whole, 'i' by fields
+    bool keepTag;
+    const char* reading;
+    const char* order;
+  } const cases[] = {
+      {'p', 'p', false, "progressive", "null"}, {'t', 'i', false, "interlaced", "\"top\""},
+      {'b', 'i', false, "interlaced", "\"bottom\""}, {'s', 'p', false, "still", "null"},
+      {'s', 'i', true, "still", "null"},
+  };
+  for (const Case& c : cases) {
+    for (bool byFfmpeg : {false, true}) {
+      // Still clips made by ffmpeg fall short (see the README's agreement table).
+      if (c.scan == 's' && byFfmpeg) continue;
+      SCOPED_TRACE(std::string(1, c.scan) + (byFfmpeg ? " by ffmpeg" : " by compare"));
+      ScratchDir dir;
+      const std::vector<Planes> source = BuiltInFrames(c.scan, 4);
+      WriteClip(dir.File("src.y4m"), source, c.madeAs == 'p' ? 'p' : (c.scan == 'b' ? 'b' : 't'),
+                true);
+      Make420(dir.File("src.y4m"), c.madeAs, byFfmpeg, c.keepTag, dir.File("420.y4m"));
+      const RunResult r =
+          Compare({"--json", "--original", dir.File("src.y4m"), dir.File("420.y4m")});
+      ASSERT_EQ(r.status, kExitOk) << r.err;
+      EXPECT_NE(r.out.find(std::string("\"reading\": \"") + c.reading + "\", \"fieldOrder\": " +
+                           c.order),
+                std::string::npos)
+          << r.out;
+      const std::vector<JsonRow> rows = JsonRows(r.out);
+      ASSERT_FALSE(rows.empty()) << r.out;
+      double best = -INFINITY;
+      std::istringstream lines(r.out);
+      std::string first;
+      for (std::string line; std::getline(lines, line);) {
+        if (line.find("\"trueGain\": ") == std::string::npos) continue;
+        if (first.empty()) first = line;
+        best = std::max(best, std::stod(JsonText(line, "trueGain")));
+      }
+      EXPECT_GE(std::stod(JsonText(first, "trueGain")), best - 0.1) << r.out;
+      // The recommended options on the same stream give that true figure.
+      std::vector<std::string> args = rows[0].options;
+      args.push_back(dir.File("420.y4m"));
+      args.push_back(dir.File("out.y4m"));
+      ASSERT_EQ(RunQuorvel(args), 0);
+      double cb = 0, cr = 0, chroma = 0;
+      StreamPsnr(source, ReadClip(dir.File("out.y4m")), &cb, &cr, &chroma);
+      EXPECT_EQ(Fixed(chroma, 4), JsonText(first, "trueChromaPsnr"));
+    }
+  }
 }
 
 }  // namespace

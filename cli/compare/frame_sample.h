@@ -1,0 +1,46 @@
+// Frames taken evenly across a clip of unknown length, read once from start
+// to end (a pipe from a decoder): every `stride`-th frame is taken, and when
+// twice `target` records are kept, every other one is dropped and the stride
+// doubles. At the end between `target` and twice `target` frames (or all of
+// a shorter clip) remain, evenly spread over the whole clip.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace quorvel::cli {
+
+template <typename Record>
+class FrameSample {
+ public:
+  explicit FrameSample(int64_t target) : target_(target < 1 ? 1 : target) {}
+
+  // Whether frame `index` (from 0, in order) is one to take.
+  bool Takes(int64_t index) const { return index % stride_ == 0; }
+
+  // Keeps the record of a frame that Takes said to take.
+  void Keep(int64_t index, Record record) {
+    kept_.emplace_back(index, std::move(record));
+    if (int64_t(kept_.size()) < 2 * target_) return;
+    stride_ *= 2;
+    size_t out = 0;
+    for (size_t i = 0; i < kept_.size(); ++i) {
+      if (kept_[i].first % stride_ != 0) continue;
+      if (i != out) kept_[out] = std::move(kept_[i]);
+      ++out;
+    }
+    kept_.resize(out);
+  }
+
+  const std::vector<std::pair<int64_t, Record>>& Kept() const { return kept_; }
+  int64_t Stride() const { return stride_; }
+
+ private:
+  int64_t target_;
+  int64_t stride_ = 1;
+  std::vector<std::pair<int64_t, Record>> kept_;
+};
+
+}  // namespace quorvel::cli

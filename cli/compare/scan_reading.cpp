@@ -1,0 +1,123 @@
+#include "cli/compare/scan_reading.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace quorvel::cli {
+namespace {
+
+// A pixel moves when it changes by more than this between the frames (at
+// 8 bits; scaled with the depth), above the noise of most sources.
+constexpr int32_t kMotionThreshold = 6;
+
+// Below this share of moving pixels a frame says nothing.
+constexpr double kMinMovingShare = 0.002;
+
+int32_t Comb(int32_t above, int32_t row, int32_t below) { return std::abs(above + below - 2 * row); }
+
+}  // namespace
+
+FrameCombing MeasureCombing(const Planes& current, const Planes& previous) {
+  FrameCombing c;
+  const int32_t w = current.width, h = current.height;
+  if (previous.width != w || previous.height != h || h < 5) return c;
+  const int32_t threshold = kMotionThreshold << std::max(current.bitDepth - 8, 0);
+  int64_t own = 0, top = 0, bottom = 0, field = 0, moving = 0;
+  for (int32_t y = 2; y < h - 2; ++y) {
+    const uint16_t* c0 = &current.y[size_t(y) * w];
+    const uint16_t* p0 = &previous.y[size_t(y) * w];
+    const uint16_t *cUp = c0 - w, *cDown = c0 + w, *pUp = p0 - w, *pDown = p0 + w;
+    const uint16_t *cUp2 = c0 - 2 * w, *cDown2 = c0 + 2 * w;
+    const bool even = y % 2 == 0;
+    int64_t o = 0, a = 0, b = 0, f = 0, m = 0;
+    for (int32_t x = 0; x < w; ++x) {
+      const bool moves = std::abs(int32_t(c0[x]) - int32_t(p0[x])) > threshold;
+      if (!moves) continue;
+      // This row of the current frame against the previous frame's rows
+      // around it, and this row of the previous frame against the current's.
+      const int32_t currentRow = Comb(pUp[x], c0[x], pDown[x]);
+      const int32_t previousRow = Comb(cUp[x], p0[x], cDown[x]);
+      o += Comb(cUp[x], c0[x], cDown[x]);
+      a += even ? currentRow : previousRow;
+      b += even ? previousRow : currentRow;
+      f += Comb(cUp2[x], c0[x], cDown2[x]);
+      ++m;
+    }
+    own += o;
+    top += a;
+    bottom += b;
+    field += f;
+    moving += m;
+  }
+  c.own = double(own);
+  c.topWithPrevious = double(top);
+  c.bottomWithPrevious = double(bottom);
+  c.ownField = double(field);
+  c.moving = moving;
+  c.examined = int64_t(w) * (h - 4);
+  return c;
+}
+
+FrameScan ReadFrameScan(const FrameCombing& c) {
+  if (c.examined == 0 || double(c.moving) < kMinMovingShare * double(c.examined))
+    return FrameScan::kNoEvidence;
+  const double top = c.topWithPrevious - c.own, bottom = c.bottomWithPrevious - c.own;
+  const double lo = std::max(std::min(top, bottom), 0.0), hi = std::max(top, bottom);
+  if (hi > 0.1 * c.own) {
+    // Progressive frames stay within 0.06 of alike on every clip tried,
+    // interlaced ones from 0.28 apart.
+    if (hi - lo > 0.2 * (hi + lo)) return top < bottom ? FrameScan::kTopFirst : FrameScan::kBottomFirst;
+    return FrameScan::kProgressive;
+  }
+  // Every weave combs alike: the fields are far apart, or nothing moves much.
+  if (c.own > 1.5 * c.ownField) return FrameScan::kInterlaced;
+  return FrameScan::kNoEvidence;
+}
+
+double ScanVerdict::InterlacedShare() const {
+  const int64_t n = WithEvidence();
+  return n == 0 ? 0.0 : double(topFirst + bottomFirst + interlaced) / double(n);
+}
+
+void ScanReader::Add(FrameScan s) {
+  ++counts_.examined;
+  switch (s) {
+    case FrameScan::kProgressive: ++counts_.progressive; break;
+    case FrameScan::kTopFirst: ++counts_.topFirst; break;
+    case FrameScan::kBottomFirst: ++counts_.bottomFirst; break;
+    case FrameScan::kInterlaced: ++counts_.interlaced; break;
+    case FrameScan::kNoEvidence: break;
+  }
+}
+
+ScanVerdict ScanReader::Verdict() const {
+  ScanVerdict v = counts_;
+  // A clip says which it is when at least a few of its frames, and at least
+  // one in twenty, show motion that tells.
+  const int64_t evidence = v.WithEvidence();
+  if (evidence < 2 || 20 * evidence < v.examined) {
+    v.scan = ScanVerdict::Scan::kStill;
+    return v;
+  }
+  if (v.InterlacedShare() >= 0.5) {
+    v.scan = ScanVerdict::Scan::kInterlaced;
+    if (v.topFirst != v.bottomFirst) v.order = v.topFirst > v.bottomFirst ? 't' : 'b';
+  } else {
+    v.scan = ScanVerdict::Scan::kProgressive;
+  }
+  return v;
+}
+
+std::string DescribeVerdict(const ScanVerdict& v) {
+  switch (v.scan) {
+    case ScanVerdict::Scan::kProgressive: return "progressive";
+    case ScanVerdict::Scan::kInterlaced:
+      return v.order == 't'   ? "interlaced, top field first"
+             : v.order == 'b' ? "interlaced, bottom field first"
+                              : "interlaced, field order unclear";
+    case ScanVerdict::Scan::kStill: break;
+  }
+  return "still (both readings fit)";
+}
+
+}  // namespace quorvel::cli

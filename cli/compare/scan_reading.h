@@ -1,0 +1,69 @@
+// Reading a stream's scan from its pictures rather than its I tag: whether its
+// frames were taken whole (progressive) or as two fields at different moments
+// (interlaced), and which field came first, from the luma of each frame and
+// the one before it.
+//
+// Three weaves of two fields are compared over the pixels that move between
+// the two frames, each by how much its rows disagree with the rows of the
+// other field around them (|above + below - 2 * row|): the frame as it is,
+// its top field (the even rows) with the previous frame's bottom field, and
+// its bottom field with the previous frame's top field. Each weave combs in
+// proportion to the time between its two fields. Progressive, the frame
+// combs least and the two cross weaves, a frame apart either way, alike;
+// top field first, this frame's top field and the previous bottom field are
+// half a frame apart, as the frame's own fields are, while the other cross
+// weave spans a frame and a half; bottom field first, the reverse. So the
+// two cross weaves' excess over the frame's own combing tells them apart:
+// both clearly above it (progressive), one near it and one above
+// (interlaced, that one's order). Where motion is so large that every weave
+// combs alike, a frame whose rows agree better with their own field's
+// neighbours two rows away than with the other field's next to them reads
+// as interlaced. A frame with (next to) no motion gives no evidence.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "cli/stream/y4m.h"
+
+namespace quorvel::cli {
+
+struct FrameCombing {
+  double own = 0;               // the frame as it is
+  double topWithPrevious = 0;   // its top field, the previous frame's bottom field
+  double bottomWithPrevious = 0;  // its bottom field, the previous frame's top field
+  double ownField = 0;          // rows against their own field's neighbours, two rows away
+  int64_t moving = 0;           // pixels that count
+  int64_t examined = 0;         // pixels looked at
+};
+
+// Sums over the moving pixels of `current` (luma, w x h) against `previous`.
+FrameCombing MeasureCombing(const Planes& current, const Planes& previous);
+
+enum class FrameScan { kNoEvidence, kProgressive, kTopFirst, kBottomFirst, kInterlaced };
+
+FrameScan ReadFrameScan(const FrameCombing& c);
+
+// The reading of a whole clip from its frames' readings.
+struct ScanVerdict {
+  enum class Scan { kStill, kProgressive, kInterlaced } scan = Scan::kStill;
+  char order = 0;  // interlaced: 't' or 'b', 0 when the frames do not say
+  int64_t examined = 0, progressive = 0, topFirst = 0, bottomFirst = 0, interlaced = 0;
+  int64_t WithEvidence() const { return progressive + topFirst + bottomFirst + interlaced; }
+  // Share of the frames with evidence that read as interlaced.
+  double InterlacedShare() const;
+};
+
+class ScanReader {
+ public:
+  void Add(FrameScan s);
+  ScanVerdict Verdict() const;
+
+ private:
+  ScanVerdict counts_;
+};
+
+// "interlaced, top field first", "progressive", "still (both readings fit)".
+std::string DescribeVerdict(const ScanVerdict& v);
+
+}  // namespace quorvel::cli
