@@ -119,7 +119,7 @@ const char* CompareUsage() {
          "  --blind            score a 4:4:4 source from its 4:2:0 alone, as a 4:2:0\n"
          "                     source is, with the true gains beside the estimates\n"
          "  --sample N         frames scored without the original, spread across the\n"
-         "                     clip (default 32)\n"
+         "                     clip (default 16)\n"
          "  --original FILE    with a 4:2:0 source: the 4:4:4 it was made from, to show\n"
          "                     each row's true gain beside the estimate\n"
          "  --json             print the results as JSON instead of a table\n"

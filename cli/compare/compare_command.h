@@ -19,7 +19,7 @@ struct CompareOptions {
   std::string plugin;     // empty: DefaultPluginPath()
   bool quiet = false;
   bool blind = false;     // --blind: score a 4:4:4 source as if only its 4:2:0 were known
-  int64_t sample = 32;    // --sample N: frames scored without the original, across the clip
+  int64_t sample = 16;    // --sample N: frames scored without the original, across the clip
   std::string original;   // --original FILE: the 4:4:4 a 4:2:0 source was made from
 };
 
