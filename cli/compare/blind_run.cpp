@@ -58,6 +58,8 @@ class BlindRun {
     summary_.bitDepth = f.bitDepth;
     for (bool interlaced : {false, true})
       comparisons_.push_back(std::make_unique<SettingComparison>(plugin, interlaced));
+    scored_.SetLength(frames->KnownFrames());
+    scanFrames_.SetLength(frames->KnownFrames());
   }
 
   int Run() {

@@ -17,13 +17,21 @@ class FrameSample {
  public:
   explicit FrameSample(int64_t target) : target_(target < 1 ? 1 : target) {}
 
+  // For a clip known to be `frames` long: `target` frames (or all of a
+  // shorter clip) at a fixed stride, none taken only to be dropped.
+  void SetLength(int64_t frames) {
+    if (frames <= 0) return;
+    stride_ = frames > target_ ? frames / target_ : 1;
+    fixed_ = true;
+  }
+
   // Whether frame `index` (from 0, in order) is one to take.
   bool Takes(int64_t index) const { return index % stride_ == 0; }
 
   // Keeps the record of a frame that Takes said to take.
   void Keep(int64_t index, Record record) {
     kept_.emplace_back(index, std::move(record));
-    if (int64_t(kept_.size()) < 2 * target_) return;
+    if (fixed_ || int64_t(kept_.size()) < 2 * target_) return;
     stride_ *= 2;
     size_t out = 0;
     for (size_t i = 0; i < kept_.size(); ++i) {
@@ -40,6 +48,7 @@ class FrameSample {
  private:
   int64_t target_;
   int64_t stride_ = 1;
+  bool fixed_ = false;
   std::vector<std::pair<int64_t, Record>> kept_;
 };
 

@@ -1,11 +1,16 @@
 #include "cli/compare/frame_source.h"
 
+#include <sys/stat.h>
+
 #include "cli/clip/synthetic_clip.h"
 
 namespace quorvel::cli {
 
 FrameSource::FrameSource(bool interlaced)
-    : builtIn_(true), interlaced_(interlaced), format_(SyntheticClipFormat(interlaced)) {}
+    : builtIn_(true),
+      interlaced_(interlaced),
+      knownFrames_(kClipFrames),
+      format_(SyntheticClipFormat(interlaced)) {}
 
 FrameSource::FrameSource() = default;
 
@@ -13,9 +18,15 @@ bool FrameSource::Open(const std::string& path, const std::string& name, std::st
   in_ = OpenInput(path, error);
   if (!in_) return false;
   reader_ = std::make_unique<Y4mReader>(in_.get());
-  if (reader_->ReadHeader(&format_, error)) return true;
-  *error = name + ": " + *error;
-  return false;
+  if (!reader_->ReadHeader(&format_, error)) {
+    *error = name + ": " + *error;
+    return false;
+  }
+  struct stat st;
+  const long header = std::ftell(in_.get());
+  if (fstat(fileno(in_.get()), &st) == 0 && S_ISREG(st.st_mode) && header > 0)
+    knownFrames_ = (int64_t(st.st_size) - header) / (FrameBytes(format_) + 6);  // "FRAME\n"
+  return true;
 }
 
 Y4mReader::Result FrameSource::Next(Planes* frame, std::string* error) {

@@ -22,12 +22,17 @@ class FrameSource {
 
   const Y4mFormat& Format() const { return format_; }
 
+  // The number of frames, when it can be known before reading them (the
+  // built-in clip, a regular file whose FRAME lines carry no parameters);
+  // 0 otherwise (a pipe).
+  int64_t KnownFrames() const { return knownFrames_; }
+
   // kFrame with the next frame in *frame, kEnd, or kError with a message.
   Y4mReader::Result Next(Planes* frame, std::string* error);
 
  private:
   bool builtIn_ = false, interlaced_ = false;
-  int64_t next_ = 0;
+  int64_t next_ = 0, knownFrames_ = 0;
   Y4mFormat format_;
   InputFile in_;
   std::unique_ptr<Y4mReader> reader_;  // reads in_, so goes first

@@ -23,7 +23,12 @@ FrameCombing MeasureCombing(const Planes& current, const Planes& previous) {
   if (previous.width != w || previous.height != h || h < 5) return c;
   const int32_t threshold = kMotionThreshold << std::max(current.bitDepth - 8, 0);
   int64_t own = 0, top = 0, bottom = 0, field = 0, moving = 0;
+  int64_t examined = 0;
+  // Every other pair of rows (both fields alike), which halves the cost and
+  // keeps the evidence.
   for (int32_t y = 2; y < h - 2; ++y) {
+    if ((y / 2) % 2 == 1) continue;
+    examined += w;
     const uint16_t* c0 = &current.y[size_t(y) * w];
     const uint16_t* p0 = &previous.y[size_t(y) * w];
     const uint16_t *cUp = c0 - w, *cDown = c0 + w, *pUp = p0 - w, *pDown = p0 + w;
@@ -54,7 +59,7 @@ FrameCombing MeasureCombing(const Planes& current, const Planes& previous) {
   c.bottomWithPrevious = double(bottom);
   c.ownField = double(field);
   c.moving = moving;
-  c.examined = int64_t(w) * (h - 4);
+  c.examined = examined;
   return c;
 }
 

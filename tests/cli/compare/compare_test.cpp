@@ -365,12 +365,18 @@ TEST(CompareCommand, RefusesWhatItCannotCompare) {
   ScratchDir dir;
   WriteClip(dir.File("small.y4m"), RandomClip(8, 8, 8, 1, 1), 'p', false);
   WriteClip(dir.File("one.y4m"), RandomClip(8, 8, 8, 1, 1), 'p', true);
+  WriteClip(dir.File("two.y4m"), RandomClip(8, 8, 8, 2, 1), 'p', false);
   struct Case {
     std::vector<std::string> args;
     const char* message;
   };
   const Case cases[] = {
-      {{dir.File("small.y4m")}, "the stream is 4:2:0; compare needs the 4:4:4 original"},
+      {{"--original", dir.File("small.y4m"), dir.File("small.y4m")},
+       "the original must be 4:4:4"},
+      {{"--original", dir.File("one.y4m"), dir.File("two.y4m")},
+       "the original ends before the stream (frame 2 of the original is missing)"},
+      {{"--png", dir.File("p.png"), "--frame", "1", dir.File("small.y4m")},
+       "frame 1 is beyond the last (1 frames)"},
       {{dir.File("missing.y4m")}, "cannot open"},
       {{"--png", dir.File("p.png"), "--frame", "1", dir.File("one.y4m")},
        "frame 1 is beyond the last (1 frames)"},
