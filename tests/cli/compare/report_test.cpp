@@ -83,7 +83,7 @@ TEST(CompareReport, RecommendationNamesOptionsAndControls) {
        "\xe3\x83\x97\xe3\x83\xad\xe3\x82\xb0\xe3\x83\xac\xe3\x83\x83\xe3\x82\xb7\xe3\x83\x96 "
        "off)."},
   };
-  for (const Case& c : cases) EXPECT_EQ(Recommendation(c.scores), c.text);
+  for (const Case& c : cases) EXPECT_EQ(Recommendation(Summary(), c.scores), c.text);
 }
 
 TEST(CompareReport, JsonNullsForInfinityAndEscapedNames) {
@@ -102,11 +102,13 @@ TEST(CompareReport, JsonNullsForInfinityAndEscapedNames) {
             "  \"frames\": 2,\n"
             "  \"scan\": \"progressive\",\n"
             "  \"settings\": [\n"
-            "    {\"vertical\": 2, \"horizontal\": false, \"rule\": \"progressive\", \"name\": "
+            "    {\"vertical\": 2, \"horizontal\": false, \"rule\": \"progressive\", \"spread\": "
+            "\"progressive\", \"name\": "
             "\"vertical 2, horizontal off, progressive rule\", \"options\": [\"-v\", \"2\", "
             "\"--progressive\"], \"cbPsnr\": null, \"crPsnr\": "
             "41.0000, \"chromaPsnr\": null, \"gain\": null},\n"
-            "    {\"vertical\": 0, \"horizontal\": false, \"rule\": null, \"name\": \"vertical 0, "
+            "    {\"vertical\": 0, \"horizontal\": false, \"rule\": null, \"spread\": \"progressive\", "
+            "\"name\": \"vertical 0, "
             "horizontal off\", \"options\": [\"-v\", \"0\", \"--progressive\"], \"cbPsnr\": "
             "40.0000, \"crPsnr\": 40.5000, \"chromaPsnr\": 40.2500, "
             "\"gain\": 0.0000}\n"
@@ -118,6 +120,42 @@ TEST(CompareReport, JsonNullsForInfinityAndEscapedNames) {
             "on).\"\n"
             "}\n");
   EXPECT_EQ(FormatJson(m, {}).find("\"settings\": [],\n"), FormatJson(m, {}).find("\"settings\""));
+}
+
+// Without the original: the reading and its evidence, the tag's
+// disagreement, estimates labelled as such, and the host told how to take
+// the clip.
+TEST(CompareReport, EstimatedFromTheStreamAlone) {
+  CompareSummary m = Summary();
+  m.estimated = true;
+  m.scored = 16;
+  m.siting = "420jpeg";
+  m.tag = 'p';
+  m.reading.scan = ScanVerdict::Scan::kInterlaced;
+  m.reading.order = 'b';
+  m.reading.examined = 40;
+  m.reading.bottomFirst = 30;
+  m.reading.progressive = 2;
+  const std::vector<SettingScore> scores = {Score(3, false, false, 31, 31, 1),
+                                            Score(0, false, false, 30, 30, 0)};
+  const std::string table = FormatTable(m, scores);
+  for (const char* text :
+       {"Scan read from the pictures: interlaced, bottom field first (32 of 40 frames examined "
+        "show motion that tells, 94% of them interlaced).\n",
+        "The stream's I tag says progressive (Ip), its pictures interlaced, bottom field first: "
+        "the options below name the scan, which overrides the tag.\n",
+        "(siting of C420jpeg)", "Cb est.", "16 frames across the clip",
+        "+1.00 dB over plain repetition (estimated from luma) (quorvel -v 3 --interlaced; in the "
+        "host, with the clip taken as interlaced, \xe7\xb8\xa6 3,"})
+    EXPECT_NE(table.find(text), std::string::npos) << text << "\n" << table;
+  const std::string json = FormatJson(m, scores);
+  EXPECT_NE(json.find("\"detection\": {\"reading\": \"interlaced\", \"fieldOrder\": \"bottom\", "
+                      "\"tag\": \"p\", \"tagAgrees\": false, \"framesExamined\": 40, "
+                      "\"framesWithEvidence\": 32, \"interlacedShare\": 0.9375"),
+            std::string::npos)
+      << json;
+  m.tag = 'b';
+  EXPECT_EQ(FormatTable(m, scores).find("I tag says"), std::string::npos);
 }
 
 TEST(CompareReport, Figures) {
