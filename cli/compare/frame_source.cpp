@@ -1,6 +1,10 @@
 #include "cli/compare/frame_source.h"
 
+#include <cstdio>
+
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "cli/clip/synthetic_clip.h"
 
@@ -22,10 +26,12 @@ bool FrameSource::Open(const std::string& path, const std::string& name, std::st
     *error = name + ": " + *error;
     return false;
   }
+#ifndef _WIN32  // (there a file's size may not fit stat's; the length stays unknown)
   struct stat st;
   const long header = std::ftell(in_.get());
   if (fstat(fileno(in_.get()), &st) == 0 && S_ISREG(st.st_mode) && header > 0)
     knownFrames_ = (int64_t(st.st_size) - header) / (FrameBytes(format_) + 6);  // "FRAME\n"
+#endif
   return true;
 }
 
