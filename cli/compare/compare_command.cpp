@@ -1,6 +1,10 @@
 #include "cli/compare/compare_command.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -25,6 +29,7 @@
 #include "cli/stream/input_file.h"
 #include "cli/stream/output_file.h"
 #include "cli/stream/pipe.h"
+#include "cli/stream/same_file.h"
 #include "cli/stream/y4m.h"
 #include "host/plugin_host.h"
 
@@ -56,9 +61,16 @@ Y4mFormat Format420(const Y4mFormat& source, bool interlaced) {
   return f;
 }
 
+// "; out.png was left as it was" after a failed output is discarded, or "".
+std::string LeftAsItWas(const OutputFile& output) {
+  const std::string left = output.LeftAsItWas();
+  return left.empty() ? "" : "; " + left;
+}
+
 bool WritePicture(const CompareOptions& options, const CompareSummary& summary,
                   SettingComparison* comparison, const std::vector<SettingScore>& scores,
-                  const Planes& source, const Planes& frame420, std::string* error) {
+                  const Planes& source, const Planes& frame420, OutputFile* png,
+                  std::string* error) {
   const SettingScore* repetition = nullptr;
   for (const SettingScore& s : scores)
     if (s.setting.IsRepetition()) repetition = &s;
@@ -96,10 +108,53 @@ bool WritePicture(const CompareOptions& options, const CompareSummary& summary,
                          : bestRule + ", " + FormatGain(best.gain) + " dB",
         psnrs(best), "quorvel " + JoinOptions(best.setting)}},
   };
-  return WritePng(options.png, ComparisonPicture(heading, panels, crop), error);
+  if (!WritePngTo(png->Stream(), ComparisonPicture(heading, panels, crop), error) ||
+      !png->Commit(error)) {
+    png->Discard();
+    *error = options.png + ": " + *error + LeftAsItWas(*png);
+    return false;
+  }
+  return true;
+}
+
+// Every file the command writes, for CheckFilesDistinct.
+std::vector<NamedFile> Outputs(const CompareOptions& o) {
+  std::vector<NamedFile> outputs;
+  if (!o.write420.empty()) outputs.push_back({"--write-420", o.write420});
+  if (!o.png.empty()) outputs.push_back({"--png", o.png});
+  if (!o.writeClip.empty()) outputs.push_back({"--write-clip", o.writeClip});
+  return outputs;
+}
+
+// Reserves and frees what scoring (and the picture) will take at its peak,
+// so that a source too large for the memory at hand is refused before the
+// run rather than at its end. Only address space is taken, not memory.
+bool MemoryWithin(const Y4mFormat& format, bool picture, std::string* error) {
+  const int64_t bytes = CompareMemoryBytes(format, picture);
+  void* probe = uint64_t(bytes) <= SIZE_MAX ? std::malloc(size_t(bytes)) : nullptr;
+  if (probe != nullptr) {
+    std::free(probe);
+    return true;
+  }
+  *error = "out of memory for a " + std::to_string(format.width) + "x" +
+           std::to_string(format.height) + " frame (comparing it" +
+           (picture ? " and drawing the picture" : "") + " takes " +
+           std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB)";
+  return false;
 }
 
 }  // namespace
+
+int64_t CompareMemoryBytes(const Y4mFormat& format, bool picture) {
+  // Per pixel: the frame as read (3 samples of 1 or 2 bytes) and as 16-bit
+  // planes (6), its 4:2:0 (3), the host buffer spread and at work (6 + 6)
+  // and one rebuilt frame (6); the picture adds the frame and its 4:2:0 kept
+  // for it (9), two rebuilt frames (12) and the crop search's error maps and
+  // summed-area tables (32).
+  const int64_t pixels = int64_t{format.width} * format.height;
+  const int64_t perPixel = 3 * (format.bitDepth > 8 ? 2 : 1) + 27 + (picture ? 53 : 0);
+  return pixels * perPixel + (int64_t{64} << 20);  // and the program, its buffers and the rest
+}
 
 const char* CompareUsage() {
   return "usage: quorvel compare [options] [SOURCE.y4m]\n"
@@ -141,10 +196,14 @@ bool ParseCompareOptions(int argc, char** argv, CompareOptions* options, bool* h
       *error = "--frame needs a value";
       return false;
     }
-    char* end = nullptr;
-    errno = 0;
-    const long long n = std::strtoll(value.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || n < 0 || value[0] == '-' || value[0] == '+') {
+    // Digits only: no sign, no blanks, at most 18 of them.
+    int64_t n = 0;
+    bool digits = value.size() <= 18;
+    for (char c : value) {
+      digits = digits && c >= '0' && c <= '9';
+      n = n * 10 + (c - '0');
+    }
+    if (!digits) {
       *error = "--frame takes a frame number from 0, not \"" + value + "\"";
       return false;
     }
@@ -197,9 +256,21 @@ int RunCompare(int argc, char** argv) {
     return ParseCompareOptions(argc, argv, &options, help, error);
   };
   if (const std::optional<int> stop = StartCommand(kCommand, CompareUsage(), parse)) return *stop;
-  IgnoreBrokenPipe();
+  // No output may be the source or another output, whatever their names.
   std::string error;
+  const std::vector<NamedFile> outputs = Outputs(options);
+  std::vector<NamedFile> inputs;
+  if (!options.source.empty()) inputs.push_back({"the source", options.source});
+  if (!CheckFilesDistinct(inputs, outputs, &error)) {
+    Fail(kCommand, error);
+    return kExitUsage;
+  }
+  IgnoreBrokenPipe();
   if (!options.writeClip.empty()) return WriteBuiltInClip(options);
+  // Standard output carries one thing: an output written there, or the report.
+  std::FILE* reportTo = stdout;
+  for (const NamedFile& f : outputs)
+    if (WritesToStandardOutput(f.path)) reportTo = stderr;
 
   // The source.
   CompareSummary summary;
@@ -243,13 +314,23 @@ int RunCompare(int argc, char** argv) {
   summary.height = format.height;
   summary.bitDepth = format.bitDepth;
   summary.interlaced = interlaced;
+  const int64_t framesAtMost = frames->KnownFrames();  // 0: not known
+  if (!options.png.empty() && framesAtMost > 0 && options.frame >= framesAtMost) {
+    Fail(kCommand, "--frame " + std::to_string(options.frame) + " is beyond the last frame of " +
+                       summary.source + " (" + std::to_string(framesAtMost) + " frames" +
+                       (options.source.empty() ? "" : " at most") + ", counted from 0)");
+    return kExitUsage;
+  }
+  if (!MemoryWithin(format, !options.png.empty(), &error)) return Fail(kCommand, error);
 
   std::unique_ptr<host::PluginHost> plugin = LoadPlugin(options.plugin, &error);
   if (!plugin) {
     return Fail(kCommand, error);
   }
 
-  OutputFile output420;
+  // Every output is opened (beside its final name) before the run, so that
+  // one that cannot be written stops it at once.
+  OutputFile output420, outputPng;
   std::unique_ptr<Y4mWriter> writer420;
   if (!options.write420.empty()) {
     if (!output420.Open(options.write420, &error)) {
@@ -260,6 +341,7 @@ int RunCompare(int argc, char** argv) {
       return Fail(kCommand, options.write420 + ": " + WriteErrorMessage(errno));
     }
   }
+  if (!options.png.empty() && !outputPng.Open(options.png, &error)) return Fail(kCommand, error);
 
   SettingComparison comparison(*plugin, interlaced);
   Progress progress("quorvel compare", options.quiet);
@@ -270,7 +352,17 @@ int RunCompare(int argc, char** argv) {
     if (r == Y4mReader::Result::kEnd) break;
     if (r == Y4mReader::Result::kError) {
       progress.Clear();
-      return Fail(kCommand, summary.source + ": " + error);
+      // The 4:2:0 stream keeps its complete frames, as the filter's output does.
+      const int64_t done = comparison.Frames();
+      std::string kept;
+      if (writer420 && done > 0 && output420.Commit(&kept)) {
+        kept = " (the " + std::to_string(done) + " complete frames before it were written to " +
+               output420.Name() + "; no scores)";
+      } else if (writer420) {
+        output420.Discard();
+        kept = LeftAsItWas(output420);
+      }
+      return Fail(kCommand, summary.source + ": " + error + kept);
     }
     comparison.AddFrame(frame);
     if (comparison.Frames() - 1 == options.frame && !options.png.empty()) {
@@ -280,37 +372,41 @@ int RunCompare(int argc, char** argv) {
     }
     if (writer420 && !writer420->WriteFrame(comparison.Last420())) {
       progress.Clear();
-      return Fail(kCommand, options.write420 + ": " + WriteErrorMessage(errno));
+      const std::string message = WriteErrorMessage(errno);
+      output420.Discard();
+      return Fail(kCommand, options.write420 + ": " + message + LeftAsItWas(output420));
     }
     progress.Update(comparison.Frames());
   }
   summary.frames = comparison.Frames();
   progress.Clear();
   if (summary.frames == 0) {
-    return Fail(kCommand, summary.source + ": no frames to compare");
+    output420.Discard();
+    return Fail(kCommand, summary.source + ": no frames to compare" + LeftAsItWas(output420));
+  }
+  if (!options.png.empty() && !pictureFrameSeen) {
+    output420.Discard();
+    outputPng.Discard();
+    return Fail(kCommand, "no picture: frame " + std::to_string(options.frame) +
+                              " is beyond the last (" + std::to_string(summary.frames) +
+                              " frames)" + LeftAsItWas(outputPng) + LeftAsItWas(output420));
   }
   if (writer420 && !output420.Commit(&error)) {
-    return Fail(kCommand, error);
+    return Fail(kCommand, options.write420 + ": " + error + LeftAsItWas(output420));
   }
 
   const std::vector<SettingScore> scores = comparison.Scores(format.bitDepth);
   const std::string report =
       options.json ? FormatJson(summary, scores) : FormatTable(summary, scores);
-  std::fputs(report.c_str(), stdout);
-  if (std::fflush(stdout) != 0) {
+  std::fputs(report.c_str(), reportTo);
+  if (std::fflush(reportTo) != 0) {
     return Fail(kCommand, WriteErrorMessage(errno));
   }
   progress.Finish(summary.frames);
 
-  if (!options.png.empty()) {
-    if (!pictureFrameSeen) {
-      return Fail(kCommand, "no picture: frame " + std::to_string(options.frame) +
-                                " is beyond the last (" + std::to_string(summary.frames) +
-                                " frames)");
-    }
-    if (!WritePicture(options, summary, &comparison, scores, pictureSource, picture420, &error)) {
-      return Fail(kCommand, error);
-    }
+  if (!options.png.empty() && !WritePicture(options, summary, &comparison, scores, pictureSource,
+                                            picture420, &outputPng, &error)) {
+    return Fail(kCommand, error);
   }
   return kExitOk;
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/stream/y4m.h"
+
 namespace quorvel::cli {
 
 struct CompareOptions {
@@ -29,6 +31,11 @@ bool ParseCompareOptions(int argc, char** argv, CompareOptions* options, bool* h
                          std::string* error);
 
 const char* CompareUsage();
+
+// What the command takes at its peak for a source of this format, in bytes,
+// with or without the picture (--png): 33 bytes a pixel at 9 to 16 bits (30
+// at 8), 86 with the picture, and 64 MiB besides. Checked before the run.
+int64_t CompareMemoryBytes(const Y4mFormat& format, bool picture);
 
 // The whole command; argv[0] is "compare". Returns the exit status.
 int RunCompare(int argc, char** argv);

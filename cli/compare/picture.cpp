@@ -14,7 +14,7 @@ constexpr int32_t kGap = 16;
 constexpr int kTextScale = 2;
 constexpr int32_t kLineHeight = kGlyphHeight * kTextScale + 6;
 constexpr int32_t kPanelWidth = 384, kPanelHeight = 288;  // what a crop is magnified to, at most
-constexpr int32_t kThumbnailWidth = 192;
+constexpr int32_t kThumbnailWidth = 192, kThumbnailHeight = 144;
 
 const Rgb8 kBackground{24, 24, 28};
 const Rgb8 kText{230, 230, 230};
@@ -108,10 +108,11 @@ RgbImage ComparisonPicture(const std::vector<std::string>& heading,
   const Planes& frame = *panels.front().planes;
   const int bits = frame.bitDepth;
 
-  // The thumbnail: the first panel's whole frame, shrunk by a whole factor.
-  const int32_t shrink =
-      std::max<int32_t>(1, (frame.width + kThumbnailWidth - 1) / kThumbnailWidth);
-  const int32_t tw = frame.width / shrink, th = frame.height / shrink;
+  // The thumbnail: the first panel's whole frame, shrunk by a whole factor to
+  // fit kThumbnailWidth x kThumbnailHeight; at least a pixel each way.
+  const int32_t shrink = std::max<int32_t>({1, (frame.width + kThumbnailWidth - 1) / kThumbnailWidth,
+                                            (frame.height + kThumbnailHeight - 1) / kThumbnailHeight});
+  const int32_t tw = std::max(1, frame.width / shrink), th = std::max(1, frame.height / shrink);
 
   int32_t headingWidth = 0;
   for (const std::string& line : heading)
@@ -141,16 +142,19 @@ RgbImage ComparisonPicture(const std::vector<std::string>& heading,
   const int32_t tx = width - kMargin - tw, ty = kMargin;
   for (int32_t y = 0; y < th; ++y)
     for (int32_t x = 0; x < tw; ++x) {
-      int32_t r = 0, g = 0, b = 0;
-      for (int32_t j = 0; j < shrink; ++j)
-        for (int32_t i = 0; i < shrink; ++i) {
+      // The box, cut at the frame's edge (a side shorter than the factor).
+      const int32_t bw = std::min(shrink, frame.width - x * shrink);
+      const int32_t bh = std::min(shrink, frame.height - y * shrink);
+      int64_t r = 0, g = 0, b = 0;
+      for (int32_t j = 0; j < bh; ++j)
+        for (int32_t i = 0; i < bw; ++i) {
           const size_t at = size_t(y * shrink + j) * frame.width + size_t(x * shrink + i);
           const Rgb8 c = YccToRgb(frame.y[at], frame.cb[at], frame.cr[at], bits);
           r += c.r;
           g += c.g;
           b += c.b;
         }
-      const int32_t area = shrink * shrink;
+      const int64_t area = int64_t{bw} * bh;
       image.Set(tx + x, ty + y, Rgb8{uint8_t(r / area), uint8_t(g / area), uint8_t(b / area)});
     }
   const int32_t cx = tx + crop.x / shrink, cy = ty + crop.y / shrink;

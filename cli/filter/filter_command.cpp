@@ -14,6 +14,7 @@
 #include "cli/stream/input_file.h"
 #include "cli/stream/output_file.h"
 #include "cli/stream/pipe.h"
+#include "cli/stream/same_file.h"
 #include "cli/stream/y4m.h"
 #include "host/plugin_host.h"
 
@@ -105,34 +106,48 @@ class FilterRun {
             host::PluginHost* plugin)
       : options_(options), input_(input), reader_(reader), plugin_(plugin) {}
 
-  // Every frame through the plug-in to the output; the exit status.
+  // Every frame through the plug-in to the output; the exit status. Nothing
+  // goes into the output before the first frame has been read, and a run that
+  // ends without a complete frame leaves any earlier file as it was.
   int Run(OutputFile* output, FrameBuffers* buffers) {
     Y4mWriter writer(output->Stream());
     Progress progress(std::string(kCommand), options_.quiet);
-    if (!writer.WriteHeader(OutputFormat(input_.format)))
-      return Fail(kCommand, WriteErrorMessage(errno));
     int64_t frames = 0;
     std::string error;
     Y4mReader::Result r;
     while ((r = reader_->ReadRawFrame(&error)) == Y4mReader::Result::kFrame) {
+      // Sized at the first frame, so that a stream without frames costs nothing.
+      if (frames == 0 && !buffers->Allocate(OutputFormat(input_.format), &error))
+        return FailKeepingNothing(output, error);
+      if (frames == 0 && !writer.WriteHeader(OutputFormat(input_.format)))
+        return FailKeepingNothing(output, WriteErrorMessage(errno));
       Filter(buffers);
       if (!writer.WriteRawFrame(buffers->out.data(), buffers->outBytes)) {
         const int err = errno;
         progress.Clear();
-        return Fail(kCommand,
-                    WriteErrorMessage(err) + " after " + std::to_string(frames) + " frames");
+        // A frame written in part makes no stream worth keeping.
+        return FailKeepingNothing(
+            output, WriteErrorMessage(err) + " after " + std::to_string(frames) + " frames");
       }
       progress.Update(++frames);
+    }
+    if (r == Y4mReader::Result::kError || frames == 0) progress.Clear();
+    if (frames == 0) {
+      return FailKeepingNothing(output, r == Y4mReader::Result::kError
+                                            ? input_.name + ": " + error
+                                            : input_.name + " holds no frames");
     }
     // A bad frame ends the stream: the complete frames before it make a
     // well-formed output, which is kept.
     std::string commitError;
-    const bool committed = output->Commit(&commitError);
-    if (!committed || r == Y4mReader::Result::kError) progress.Clear();
-    if (!committed) return Fail(kCommand, commitError);
+    if (!output->Commit(&commitError)) {
+      progress.Clear();
+      return FailKeepingNothing(output, commitError);
+    }
     if (r == Y4mReader::Result::kError)
       return Fail(kCommand, input_.name + ": " + error + " (the " + std::to_string(frames) +
-                                " complete frames before it were written)");
+                                " complete frames before it were written to " + output->Name() +
+                                ")");
     progress.Finish(frames, ", " + Describe(input_, options_));
     return kExitOk;
   }
@@ -145,6 +160,13 @@ class FilterRun {
     SpreadStoredToHost(reader_->Raw(), w, h, bits, input_.interlaced, b->host.data(), w);
     plugin_->Process(FilterControls(options_, input_.interlaced), b->host.data(), w, h, w);
     GatherHostToStored(b->host.data(), w, w, h, bits, b->out.data());
+  }
+
+  // Fails the run with the output discarded; the message says what that left.
+  static int FailKeepingNothing(OutputFile* output, const std::string& message) {
+    output->Discard();
+    const std::string left = output->LeftAsItWas();
+    return Fail(kCommand, message + (left.empty() ? "" : "; " + left));
   }
 
   const FilterOptions& options_;
@@ -218,6 +240,13 @@ int RunFilter(int argc, char** argv) {
     return ParseFilterOptions(argc, argv, &options, help, error);
   };
   if (const std::optional<int> stop = StartCommand(kCommand, FilterUsage(), parse)) return *stop;
+  // No output may be the file read: it would be replaced by its own result.
+  std::string distinctError;
+  if (!CheckFilesDistinct({{"the input", options.input}}, {{"the output", options.output}},
+                          &distinctError)) {
+    Fail(kCommand, distinctError);
+    return kExitUsage;
+  }
   IgnoreBrokenPipe();
   std::string error;
   const InputFile in = OpenInput(options.input, &error);
@@ -227,11 +256,9 @@ int RunFilter(int argc, char** argv) {
   Y4mReader reader(in.get());
   FilterInput input;
   input.name = InputName(options.input);
+  if (!ReadFilterInput(&reader, options.scan, &input, &error)) return Fail(kCommand, error);
+  // The output, opened (beside its final name) once the input is known to be usable.
   FrameBuffers buffers;
-  if (!ReadFilterInput(&reader, options.scan, &input, &error) ||
-      !buffers.Allocate(OutputFormat(input.format), &error))
-    return Fail(kCommand, error);
-  // The output, opened only once the input is known to be usable.
   OutputFile output;
   if (!output.Open(options.output, &error)) return Fail(kCommand, error);
   return FilterRun(options, input, &reader, plugin.get()).Run(&output, &buffers);

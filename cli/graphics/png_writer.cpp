@@ -12,6 +12,7 @@
 
 #include "cli/common/system.h"
 #include "cli/graphics/bitmap_font.h"
+#include "cli/stream/output_file.h"
 
 namespace quorvel::cli {
 
@@ -60,27 +61,29 @@ void AppendBytes(void* context, void* data, int size) {
 
 }  // namespace
 
-bool WritePng(const std::string& path, const RgbImage& image, std::string* error) {
+bool WritePngTo(std::FILE* file, const RgbImage& image, std::string* error) {
   if (image.Width() <= 0 || image.Height() <= 0) {
-    *error = path + ": empty picture";
+    *error = "empty picture";
     return false;
   }
   std::string png;
   if (!stbi_write_png_to_func(AppendBytes, &png, image.Width(), image.Height(), 3, image.Row(0),
                               image.Width() * 3)) {
-    *error = path + ": cannot encode the picture";
+    *error = "cannot encode the picture";
     return false;
   }
-  std::FILE* file = OpenFile(path, "wb");
-  if (file == nullptr) {
-    *error = path + ": " + std::strerror(errno);
+  if (std::fwrite(png.data(), 1, png.size(), file) != png.size()) {
+    *error = WriteErrorMessage(errno);
     return false;
   }
-  const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-  const int writeErr = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    *error = path + ": " + std::strerror(!written ? writeErr : errno);
+  return true;
+}
+
+bool WritePng(const std::string& path, const RgbImage& image, std::string* error) {
+  OutputFile output;
+  if (!output.Open(path, error)) return false;
+  if (!WritePngTo(output.Stream(), image, error) || !output.Commit(error)) {
+    *error = path + ": " + *error;
     return false;
   }
   return true;

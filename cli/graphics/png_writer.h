@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,12 @@ class RgbImage {
   std::vector<uint8_t> rgb_;  // 3 bytes a pixel, rows top to bottom
 };
 
-// False with a message on failure (the file cannot be opened or written).
+// Writes the picture as PNG into `file`, which stays open (its write errors
+// may only show when it is flushed). False with a message.
+bool WritePngTo(std::FILE* file, const RgbImage& image, std::string* error);
+
+// The same into a file, written as every output is (cli/stream/output_file.h):
+// a failed write leaves any earlier file in place. False with a message.
 bool WritePng(const std::string& path, const RgbImage& image, std::string* error);
 
 }  // namespace quorvel::cli

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "cli/stream/pipe.h"
 
@@ -16,29 +17,67 @@ namespace quorvel::cli {
 namespace {
 
 constexpr size_t kBufferBytes = size_t{1} << 20;
+constexpr char kTempSuffix[] = ".quorvel-XXXXXX";
 
-// The temporary file of the run, removed if a signal ends it.
-char gTempPath[PATH_MAX + 64];
-volatile sig_atomic_t gTempActive = 0;
+// The temporary files of the run (a command writes a few at once), removed
+// if a signal ends it. A slot is filled before it is marked active and marked
+// inactive before it is reused, so the handler only sees whole paths.
+constexpr int kTempSlots = 8;
+char gTempPaths[kTempSlots][PATH_MAX + 64];
+volatile sig_atomic_t gTempActive[kTempSlots];
 
-void RemoveTempAndDie(int sig) {
-  if (gTempActive) unlink(gTempPath);
+void RemoveTempsAndDie(int sig) {
+  for (int i = 0; i < kTempSlots; ++i)
+    if (gTempActive[i]) unlink(gTempPaths[i]);
   signal(sig, SIG_DFL);
   raise(sig);
 }
 
-void WatchTemp(const std::string& path) {
-  std::strncpy(gTempPath, path.c_str(), sizeof(gTempPath) - 1);
-  gTempActive = 1;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+// Once per process: the signals that end a run remove its temporary files
+// first, unless they were ignored when the program started (nohup, a
+// background job); a file-size limit becomes a write error (EFBIG).
+void WatchSignals() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction old = {};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
     struct sigaction action = {};
-    action.sa_handler = RemoveTempAndDie;
+    action.sa_handler = RemoveTempsAndDie;
     sigemptyset(&action.sa_mask);
     sigaction(sig, &action, nullptr);
   }
+  signal(SIGXFSZ, SIG_IGN);
 }
 
-void UnwatchTemp() { gTempActive = 0; }
+int WatchTemp(const std::string& path) {
+  if (path.size() >= sizeof(gTempPaths[0])) return -1;
+  for (int i = 0; i < kTempSlots; ++i) {
+    if (gTempActive[i]) continue;
+    std::memcpy(gTempPaths[i], path.c_str(), path.size() + 1);
+    gTempActive[i] = 1;
+    return i;
+  }
+  return -1;
+}
+
+void UnwatchTemp(int slot) {
+  if (slot >= 0) gTempActive[slot] = 0;
+}
+
+std::string Folder(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// Gives the new file the mode, owner and group of the file it replaces. Owner
+// and group are kept where the system allows (root, or a group the user is
+// in); the mode goes on last, as a change of owner can clear set-id bits.
+void CopyOwnerAndMode(int fd, const struct stat& old) {
+  if (fchown(fd, old.st_uid, old.st_gid) != 0) (void)!fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  fchmod(fd, old.st_mode & 07777);
+}
 
 }  // namespace
 
@@ -47,10 +86,42 @@ std::string WriteErrorMessage(int err) {
   return std::string("cannot write the output: ") + std::strerror(err);
 }
 
+bool ResolveLinks(const std::string& path, std::string* target, std::string* error) {
+  std::string p = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      *target = p;
+      return true;
+    }
+    std::vector<char> link(PATH_MAX + 1);
+    const ssize_t n = readlink(p.c_str(), link.data(), link.size());
+    if (n <= 0 || size_t(n) >= link.size()) {
+      *error = "cannot follow the symbolic link " + p + ": " +
+               std::strerror(n < 0 ? errno : ENAMETOOLONG);
+      return false;
+    }
+    const std::string next(link.data(), size_t(n));
+    p = next[0] == '/' ? next : Folder(p) + next;
+  }
+  *error = path + ": too many levels of symbolic links";
+  return false;
+}
+
+std::string TemporaryNameFor(const std::string& target, long nameMax) {
+  const std::string folder = Folder(target);
+  const std::string name = target.substr(folder.size());
+  const long room = nameMax - 1 - long(sizeof(kTempSuffix) - 1);
+  return folder + "." + name.substr(0, size_t(room > 1 ? room : 1)) + kTempSuffix;
+}
+
 OutputFile::~OutputFile() { Discard(); }
 
 bool OutputFile::Open(const std::string& path, std::string* error) {
-  path_ = path;
+  Discard();
+  given_ = path;
+  replaces_ = direct_ = isStdout_ = false;
+  WatchSignals();
   if (path == "-") {
     if (isatty(STDOUT_FILENO) == 1) {
       *error = "standard output is a terminal; redirect it to a file or a pipe";
@@ -63,49 +134,59 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
     return true;
   }
   struct stat st;
-  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    if (S_ISDIR(st.st_mode)) {
-      *error = path + " is a directory";
-      return false;
-    }
+  const bool exists = stat(path.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) {
+    *error = path + " is a directory";
+    return false;
+  }
+  if (exists && !S_ISREG(st.st_mode)) {
     // A device or a named pipe: nothing to replace, write it directly.
     stream_ = std::fopen(path.c_str(), "wb");
     if (stream_ == nullptr) {
       *error = "cannot open " + path + " for writing: " + std::strerror(errno);
       return false;
     }
+    direct_ = true;
     WidenPipe(fileno(stream_));
     std::setvbuf(stream_, nullptr, _IOFBF, kBufferBytes);
     return true;
   }
-  // Replace the file a symbolic link names, not the link.
-  std::string target = path;
-  char resolved[PATH_MAX];
-  if (realpath(path.c_str(), resolved) != nullptr) target = resolved;
-  const size_t slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string temp = dir + "." + base + ".quorvel-XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) {
-    *error = "cannot create a temporary file beside " + path + ": " + std::strerror(errno);
+  // A regular file, or none yet: through symbolic links to the name replaced.
+  std::string target;
+  if (!ResolveLinks(path, &target, error)) return false;
+  if (exists && ((st.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0)) {
+    *error = path + " is read-only; it was not replaced (make it writable or choose another name)";
     return false;
   }
-  // mkstemp makes the file private; give it the mode a new file would get.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
+  const std::string folder = Folder(target);
+  const long nameMax = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  std::string temp = TemporaryNameFor(target, nameMax > 0 ? nameMax : NAME_MAX);
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) {
+    *error = "cannot create " + path + ": " + std::strerror(errno) +
+             " (it is written beside its final name, then renamed)";
+    return false;
+  }
+  slot_ = WatchTemp(temp);
+  temp_ = temp;
+  path_ = target;
+  if (exists) {
+    replaces_ = true;
+    CopyOwnerAndMode(fd, st);
+  } else {
+    // mkstemp makes the file private; give it the mode a new file would get.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+  }
   stream_ = fdopen(fd, "wb");
   if (stream_ == nullptr) {
     *error = std::string("cannot open the temporary file: ") + std::strerror(errno);
     close(fd);
-    unlink(temp.c_str());
+    Discard();
     return false;
   }
   std::setvbuf(stream_, nullptr, _IOFBF, kBufferBytes);
-  temp_ = temp;
-  path_ = target;
-  WatchTemp(temp_);
   return true;
 }
 
@@ -115,12 +196,18 @@ bool OutputFile::Commit(std::string* error) {
     return false;
   }
   errno = 0;
-  const bool flushed = std::fflush(stream_) == 0 && !std::ferror(stream_);
-  const int err = errno;
+  bool flushed = std::fflush(stream_) == 0 && !std::ferror(stream_);
+  int err = errno;
   if (isStdout_) {
     stream_ = nullptr;
     if (!flushed) *error = WriteErrorMessage(err);
     return flushed;
+  }
+  // A file that replaces another reaches the disk before it takes the name,
+  // so that a crash leaves the old file or the new one, never an empty one.
+  if (flushed && replaces_ && fsync(fileno(stream_)) != 0 && errno != EINVAL) {
+    flushed = false;
+    err = errno;
   }
   const bool closed = std::fclose(stream_) == 0;
   const int closeErr = errno;
@@ -136,7 +223,8 @@ bool OutputFile::Commit(std::string* error) {
       Discard();
       return false;
     }
-    UnwatchTemp();
+    UnwatchTemp(slot_);
+    slot_ = -1;
     temp_.clear();
   }
   return true;
@@ -147,7 +235,8 @@ void OutputFile::Discard() {
   stream_ = nullptr;
   if (!temp_.empty()) {
     unlink(temp_.c_str());
-    UnwatchTemp();
+    UnwatchTemp(slot_);
+    slot_ = -1;
     temp_.clear();
   }
 }

@@ -1,8 +1,18 @@
-// Where a command writes its stream. A regular file is written under a
-// temporary name in its own folder and renamed over the output only when the
-// run succeeds, so a failed or interrupted run never leaves a half-written file
-// in its place; "-" is standard output; an existing device or pipe is written
-// directly. Writes go through a large buffer.
+// Where a command writes its outputs. The user's files come first:
+// - a regular file is written under a temporary name in its target's folder
+//   (the name shortened to fit the folder's limit) and renamed over the target
+//   only when the caller commits, so a failed or interrupted run leaves any
+//   earlier file in place and no half-written file behind;
+// - a replaced file keeps its mode, and its owner and group where the system
+//   allows; a file that is read-only (no write permission bit, or not writable
+//   by the user) is not replaced;
+// - a symbolic link is written through: its target is replaced, or created
+//   when the link dangles;
+// - "-" is standard output; an existing device or pipe is written directly.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the temporary files before the
+// process ends (a signal ignored at start stays ignored, as under nohup);
+// SIGXFSZ is ignored, so a file-size limit is a write error like a full disk.
+// Writes go through a large buffer.
 #pragma once
 
 #include <cstdio>
@@ -17,21 +27,46 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
+  // Opens the output for writing; false with a message when it cannot be
+  // written (a folder, a read-only file, a folder where no file can be made).
   bool Open(const std::string& path, std::string* error);
   std::FILE* Stream() const { return stream_; }
   // Flushes and closes; a temporary file then takes the output's name.
   bool Commit(std::string* error);
-  // Closes and removes the temporary file, if any.
+  // Closes and removes the temporary file, if any: an earlier file stays.
   void Discard();
+
+  // Whether Open found a file that Commit would replace.
+  bool ReplacesAFile() const { return replaces_; }
+  bool IsStandardOutput() const { return isStdout_; }
+  // For messages: the path as given, or "standard output".
+  std::string Name() const { return isStdout_ ? "standard output" : given_.empty() ? path_ : given_; }
+  // What a failed run did to this output, for messages: "out.y4m was left as
+  // it was", "no file was made at out.y4m"; "" when written directly or not
+  // known. Call after Discard.
+  std::string LeftAsItWas() const {
+    if (isStdout_ || direct_ || given_.empty()) return "";
+    return replaces_ ? given_ + " was left as it was" : "no file was made at " + given_;
+  }
 
  private:
   std::FILE* stream_ = nullptr;
-  std::string path_, temp_;
-  bool isStdout_ = false;
+  std::string given_, path_, temp_;  // as given, the name replaced, the temporary file
+  bool isStdout_ = false, replaces_ = false, direct_ = false;
+  int slot_ = -1;  // the temporary file's place in the signal handler's list
 };
 
 // Why the last write failed, for messages ("the output was closed" for a
 // closed pipe).
 std::string WriteErrorMessage(int err);
+
+// The path a write to `path` lands on: symbolic links followed one by one
+// (relative targets against the link's folder), to the first name that is not
+// a link, whether or not that exists. False with a message on a loop.
+bool ResolveLinks(const std::string& path, std::string* target, std::string* error);
+
+// The temporary name beside `target` used while writing it: ".NAME.quorvel-XXXXXX"
+// (for mkstemp), NAME cut so that the whole fits in `nameMax` bytes.
+std::string TemporaryNameFor(const std::string& target, long nameMax);
 
 }  // namespace quorvel::cli

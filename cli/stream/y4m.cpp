@@ -58,13 +58,14 @@ bool ParseInteger(std::string_view s, int64_t* value) {
   return true;
 }
 
-// "N:D" with non-negative decimal N and D ("0:0" means unknown).
+// "N:D" with positive decimal N and D, or "0:0" (unknown): a zero on one
+// side only is no rate and no aspect.
 bool IsRatio(std::string_view s) {
   const size_t colon = s.find(':');
   if (colon == std::string_view::npos) return false;
   int64_t n = 0, d = 0;
   return ParseInteger(s.substr(0, colon), &n) && ParseInteger(s.substr(colon + 1), &d) && n >= 0 &&
-         d >= 0 && s[0] != '-' && s[colon + 1] != '-';
+         d >= 0 && s[0] != '-' && s[colon + 1] != '-' && (n == 0) == (d == 0);
 }
 
 // Decodes a C tag; false if it is not one the reader accepts.
@@ -152,7 +153,7 @@ bool ParseRatio(char tag, std::string_view value, const char* name, std::string*
                 std::string* error) {
   if (!IsRatio(value)) {
     *error = std::string(name) + " \"" + Printable(value) + "\" (tag " + tag +
-             ") is not of the form N:D";
+             ") is not of the form N:D (N and D positive, or 0:0 for unknown)";
     return false;
   }
   *out = value;
@@ -192,13 +193,6 @@ bool ParseHeaderTag(char tag, std::string_view value, Y4mFormat* f, std::string*
     default:
       return true;
   }
-}
-
-// "FRAME", alone or followed by parameters (which say nothing the reader uses).
-bool CheckFrameLine(const std::string& line, const std::string& frameName, std::string* error) {
-  if (line.compare(0, 5, "FRAME") == 0 && (line.size() == 5 || line[5] == ' ')) return true;
-  *error = frameName + " does not start with FRAME (found \"" + Printable(line) + "\")";
-  return false;
 }
 
 // The header line after the magic: tags separated by blanks; W and H needed.
@@ -264,7 +258,8 @@ Y4mReader::Y4mReader(std::FILE* in, int64_t maxFramePixels)
 
 int64_t Y4mReader::FramesRead() const { return frames_; }
 
-Y4mReader::Line Y4mReader::ReadLine(std::string* line, const char* what, std::string* error) {
+Y4mReader::Line Y4mReader::ReadLine(std::string* line, const char* what, size_t alreadyRead,
+                                    std::string* error) {
   line->clear();
   for (;;) {
     const int c = std::getc(in_);  // short lines: locking per byte costs nothing here
@@ -278,7 +273,7 @@ Y4mReader::Line Y4mReader::ReadLine(std::string* line, const char* what, std::st
       return Line::kError;
     }
     if (c == '\n') return Line::kOk;
-    if (line->size() + 1 >= kMaxLineBytes) {
+    if (alreadyRead + line->size() + 1 >= kMaxLineBytes) {
       *error = std::string(what) + " is longer than " + std::to_string(kMaxLineBytes) +
                " bytes (\"" + Printable(*line) + "\")";
       return Line::kError;
@@ -287,11 +282,52 @@ Y4mReader::Line Y4mReader::ReadLine(std::string* line, const char* what, std::st
   }
 }
 
+Y4mReader::Line Y4mReader::ReadFrameLine(const std::string& frameName, std::string* error) {
+  auto readFailed = [&] {
+    *error = ReadErrorMessage(in_);
+    return Line::kError;
+  };
+  int c = getc_unlocked(in_);
+  if (c == EOF) return ferror(in_) ? readFailed() : Line::kEnd;
+  if (c == '\n') {
+    // Newlines after the last frame (some writers end with one) end the stream.
+    while ((c = getc_unlocked(in_)) == '\n') {
+    }
+    if (c == EOF) return ferror(in_) ? readFailed() : Line::kEnd;
+    *error = frameName + " does not start with FRAME (found an empty line)";
+    return Line::kError;
+  }
+  // "FRAME", then the end of the line or a blank and parameters of any length.
+  std::string line(1, static_cast<char>(c));
+  constexpr std::string_view kMarker = "FRAME";
+  while (line.size() <= kMarker.size() && (c = getc_unlocked(in_)) != EOF && c != '\n')
+    line.push_back(static_cast<char>(c));
+  if (line == kMarker && c == '\n') return Line::kOk;
+  if (line.size() == kMarker.size() + 1 && line.compare(0, 5, kMarker) == 0 && line[5] == ' ') {
+    while ((c = getc_unlocked(in_)) != EOF && c != '\n') {
+    }
+    if (c == '\n') return Line::kOk;
+  } else if (c != EOF && c != '\n') {
+    // Not a FRAME line: enough of it for the message.
+    while (line.size() <= 40 && (c = getc_unlocked(in_)) != EOF && c != '\n')
+      line.push_back(static_cast<char>(c));
+  }
+  if (ferror(in_)) return readFailed();
+  const bool startsAsFrame = kMarker.substr(0, line.size()) == std::string_view(line).substr(0, 5) &&
+                             (line.size() <= kMarker.size() || line[5] == ' ');
+  if (c == EOF && startsAsFrame) {
+    *error = "the stream ends inside " + frameName + "'s FRAME line (\"" + Printable(line) + "\")";
+    return Line::kError;
+  }
+  *error = frameName + " does not start with FRAME (found \"" + Printable(line) + "\")";
+  return Line::kError;
+}
+
 bool Y4mReader::ReadHeader(Y4mFormat* format, std::string* error) {
   failed_ = true;  // until the header is complete
   std::string line;
   if (!ReadMagic(in_, error)) return false;
-  switch (ReadLine(&line, "the header", error)) {
+  switch (ReadLine(&line, "the header", kMagic.size() + 1, error)) {
     case Line::kEnd:
       *error = "the stream ends inside the header";
       return false;
@@ -322,8 +358,7 @@ Y4mReader::Result Y4mReader::ReadRawFrame(std::string* error) {
     return Result::kError;
   }
   const std::string frameName = "frame " + std::to_string(frames_ + 1);  // from 1 in messages
-  std::string line;
-  switch (ReadLine(&line, (frameName + "'s FRAME line").c_str(), error)) {
+  switch (ReadFrameLine(frameName, error)) {
     case Line::kEnd:
       return Result::kEnd;
     case Line::kError:
@@ -332,7 +367,7 @@ Y4mReader::Result Y4mReader::ReadRawFrame(std::string* error) {
     case Line::kOk:
       break;
   }
-  if (!CheckFrameLine(line, frameName, error) || !ReadSamples(frameName, error)) {
+  if (!ReadSamples(frameName, error)) {
     failed_ = true;
     return Result::kError;
   }

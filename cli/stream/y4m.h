@@ -16,7 +16,8 @@ namespace quorvel::cli {
 // 8192 x 8192 pixels in all (a 4:4:4 host buffer of that size takes 384 MiB).
 inline constexpr int32_t kMaxSide = 65536;
 inline constexpr int64_t kMaxFramePixels = int64_t{8192} * 8192;
-// Longest header or FRAME line accepted, newline included.
+// Longest header accepted, from its signature to its newline. (A FRAME line's
+// parameters are skipped whatever their length.)
 inline constexpr size_t kMaxLineBytes = 64 * 1024;
 
 struct Y4mFormat {
@@ -66,7 +67,10 @@ class Y4mReader {
 
  private:
   enum class Line { kOk, kEnd, kError };
-  Line ReadLine(std::string* line, const char* what, std::string* error);
+  // A line of at most kMaxLineBytes with the `alreadyRead` bytes before it.
+  Line ReadLine(std::string* line, const char* what, size_t alreadyRead, std::string* error);
+  // A frame's FRAME line; its parameters, of any length, are skipped.
+  Line ReadFrameLine(const std::string& frameName, std::string* error);
   // The samples of the frame whose FRAME line was just read, into raw_.
   bool ReadSamples(const std::string& frameName, std::string* error);
   bool CheckSampleRange(std::string* error) const;

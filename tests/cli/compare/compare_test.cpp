@@ -369,6 +369,7 @@ TEST(CompareCommand, RefusesWhatItCannotCompare) {
   struct Case {
     std::vector<std::string> args;
     const char* message;
+    int status = kExitFailed;
   };
   const Case cases[] = {
       {{"--original", dir.File("small.y4m"), dir.File("small.y4m")},
@@ -378,15 +379,22 @@ TEST(CompareCommand, RefusesWhatItCannotCompare) {
       {{"--png", dir.File("p.png"), "--frame", "1", dir.File("small.y4m")},
        "frame 1 is beyond the last (1 frames)"},
       {{dir.File("missing.y4m")}, "cannot open"},
+      // Where the length is known, a frame beyond it is refused before the run.
       {{"--png", dir.File("p.png"), "--frame", "1", dir.File("one.y4m")},
-       "frame 1 is beyond the last (1 frames)"},
+       "--frame 1 is beyond the last frame of one.y4m (1 frames at most, counted from 0)",
+       kExitUsage},
+      {{"--png", dir.File("p.png"), "--frame", "12"},
+       "--frame 12 is beyond the last frame of the built-in clip (12 frames, counted from 0)",
+       kExitUsage},
       {{"--png", dir.File("no/such/dir.png"), dir.File("one.y4m")}, "no/such/dir.png"},
   };
   for (const Case& c : cases) {
     const RunResult r = Compare(c.args);
-    EXPECT_EQ(r.status, kExitFailed) << c.message;
+    EXPECT_EQ(r.status, c.status) << c.message;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << c.message;  // refused before any table
   }
+  EXPECT_NE(access(dir.File("p.png").c_str(), F_OK), 0);
 }
 
 TEST(CompareCommand, WritesTheBuiltInClip) {

@@ -274,7 +274,7 @@ TEST(FilterCommand, TruncatedStreamKeepsItsCompleteFramesAndFails) {
   EXPECT_EQ(run.status, kExitFailed);
   EXPECT_NE(
       run.err.find("frame 3 is truncated: the stream ends after 47 of its 48 bytes (the 2 complete "
-                   "frames before it were written)"),
+                   "frames before it were written to " + dir.File("out.y4m") + ")"),
       std::string::npos)
       << run.err;
   const Output out = ReadOutput(ReadFile(dir.File("out.y4m")));

@@ -84,6 +84,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"FrameRate", "YUV4MPEG2 W4 H2 F25\n",
                 "frame rate \"25\" (tag F) is not of the form N:D"},
         BadCase{"Aspect", "YUV4MPEG2 W4 H2 A1:-1\n", "pixel aspect \"1:-1\" (tag A)"},
+        BadCase{"FrameRateOverZero", "YUV4MPEG2 W4 H2 F1:0\n",
+                "frame rate \"1:0\" (tag F) is not of the form N:D (N and D positive, or 0:0"},
+        BadCase{"FrameRateZero", "YUV4MPEG2 W4 H2 F0:1\n", "frame rate \"0:1\" (tag F)"},
+        BadCase{"AspectOverZero", "YUV4MPEG2 W4 H2 A1:0\n", "pixel aspect \"1:0\" (tag A)"},
+        // The limit counts the whole line, signature and newline included.
+        BadCase{"HeaderOneByteTooLong",
+                "YUV4MPEG2 W4 H2 X" + std::string(65536 - 17, 'a') + "\n",
+                "the header is longer than 65536 bytes"},
+        BadCase{"EmptyLineBeforeAFrame", kHeader + kFrame + "\n" + kFrame,
+                "frame 2 does not start with FRAME (found an empty line)"},
+        BadCase{"EndInsideFrameParameters", kHeader + kFrame + "FRAME Ixyz",
+                "the stream ends inside frame 2's FRAME line (\"FRAME \")"},
         BadCase{"HeaderWithoutNewline", "YUV4MPEG2 W4 H2", "the stream ends inside the header"},
         BadCase{"HeaderTooLong", "YUV4MPEG2 W4 H2 X" + std::string(70000, 'a') + "\n",
                 "the header is longer than 65536 bytes"},
@@ -191,6 +203,32 @@ TEST(Y4mReader, CompleteFramesBeforeAnErrorAreRead) {
   EXPECT_EQ(frames, 2);
   EXPECT_EQ(FirstError(kHeader, &frames), "");
   EXPECT_EQ(frames, 0);
+}
+
+// What a careful reader lets through: parameters of any length on a FRAME
+// line, newlines after the last frame, a header exactly at the limit, and
+// 0:0 for an unknown rate or aspect.
+TEST(Y4mReader, AcceptsWhatCarriesNoHarm) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    int64_t frames;
+  } cases[] = {
+      {"long FRAME parameters", kHeader + "FRAME X" + std::string(200000, 'p') + "\n" +
+                                    std::string(12, '\x80') + kFrame,
+       2},
+      {"a newline after the last frame", kHeader + kFrame + "\n", 1},
+      {"newlines after the last frame", kHeader + kFrame + kFrame + "\n\n\n", 2},
+      {"a newline and no frame", kHeader + "\n", 0},
+      {"header at the limit", "YUV4MPEG2 W4 H2 X" + std::string(65536 - 18, 'a') + "\n" + kFrame,
+       1},
+      {"unknown rate and aspect", "YUV4MPEG2 W4 H2 F0:0 A0:0\n" + kFrame, 1},
+  };
+  for (const auto& c : cases) {
+    int64_t frames = -1;
+    EXPECT_EQ(FirstError(c.bytes, &frames), "") << c.name;
+    EXPECT_EQ(frames, c.frames) << c.name;
+  }
 }
 
 TEST(Y4mReader, DefaultLimitAcceptsLargeFramesAndRefusesLarger) {

@@ -1,0 +1,27 @@
+// The files a command reads and writes, told apart by what they are (device
+// and inode), not by their names: "a.y4m", "./a.y4m", a symbolic link to it and
+// a hard link to it are one file. An output that does not exist yet is the
+// name its symbolic links lead to in its folder. Character devices (/dev/null,
+// a terminal) are never the same file as anything, but two outputs to "-" are.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quorvel::cli {
+
+struct NamedFile {
+  std::string role;  // how the messages call it: "the input", "--png", ...
+  std::string path;  // "-": standard input for an input, standard output for an output
+};
+
+// False with a message when an output is the same file as an input or as
+// another output: run before anything is read or written.
+bool CheckFilesDistinct(const std::vector<NamedFile>& inputs,
+                        const std::vector<NamedFile>& outputs, std::string* error);
+
+// Whether writing to `path` writes to standard output: "-", or another name of
+// the file or pipe standard output is (such as /dev/stdout).
+bool WritesToStandardOutput(const std::string& path);
+
+}  // namespace quorvel::cli
