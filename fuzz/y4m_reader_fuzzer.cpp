@@ -1,13 +1,20 @@
 // libFuzzer target for the Y4M reader: any bytes must give frames or one
 // clean error, never a crash, a hang or an oversized allocation. Frames that
 // read also go through the host buffer and the writer, and must come back
-// unchanged.
+// unchanged; 4:2:0 frames also take the filter's own path (the stored bytes
+// straight to the host buffer and back), and 4:4:4 frames the compare
+// source's path (subsampled both ways, repeated through the host buffer, the
+// crop chosen and the picture drawn).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include <cstring>
+
+#include "cli/compare/picture.h"
+#include "cli/compare/subsample.h"
 #include "cli/stream/host_buffer.h"
 #include "cli/stream/y4m.h"
 
@@ -44,6 +51,71 @@ void CheckPassThrough(const Y4mFormat& f, const Planes& in) {
   }
 }
 
+bool IsInterlaced(const Y4mFormat& f) { return f.interlace == 't' || f.interlace == 'b'; }
+
+Y4mFormat As444(const Y4mFormat& f) {
+  Y4mFormat f444 = f;
+  f444.chroma444 = true;
+  return f444;
+}
+
+// The filter's loop: the frame as stored, spread and gathered without planes,
+// agrees with the planar path.
+void CheckStoredPath(const Y4mFormat& f, const Planes& in, const uint8_t* raw) {
+  if (f.chroma444) return;
+  const size_t pixels = size_t(f.width) * f.height;
+  std::vector<quorvel::YccPixel> viaPlanes(pixels), viaStored(pixels);
+  SpreadToHost(in, IsInterlaced(f), viaPlanes.data(), f.width);
+  SpreadStoredToHost(raw, f.width, f.height, f.bitDepth, IsInterlaced(f), viaStored.data(),
+                     f.width);
+  Check(std::memcmp(viaPlanes.data(), viaStored.data(), pixels * sizeof(quorvel::YccPixel)) == 0,
+        "stored and planar spreads agree");
+  std::vector<uint8_t> stored(size_t(FrameBytes(As444(f))));
+  GatherHostToStored(viaStored.data(), f.width, f.width, f.height, f.bitDepth, stored.data());
+  Planes out;
+  ResizePlanes(As444(f), &out);
+  GatherFromHost(viaPlanes.data(), f.width, &out, f.bitDepth);
+  size_t at = 0;
+  for (const std::vector<uint16_t>* plane : {&out.y, &out.cb, &out.cr})
+    for (uint16_t v : *plane) {
+      const uint16_t s = f.bitDepth > 8 ? uint16_t(stored[at] | stored[at + 1] << 8) : stored[at];
+      at += f.bitDepth > 8 ? 2 : 1;
+      Check(s == v, "stored and planar gathers agree");
+    }
+}
+
+// compare's source path on a 4:4:4 frame: the 4:2:0 has its shape and range,
+// and the crop and the picture stay within their bounds.
+void CheckComparePath(const Y4mFormat& f, const Planes& in, bool drawPicture) {
+  if (!f.chroma444) return;
+  const uint16_t max = uint16_t((1u << f.bitDepth) - 1);
+  for (bool interlaced : {false, true}) {
+    Planes p420;
+    SubsampleTo420(in, interlaced, &p420);
+    Check(p420.y == in.y && p420.chromaWidth == (f.width + 1) / 2 &&
+              p420.chromaHeight == (f.height + 1) / 2 &&
+              p420.cb.size() == size_t(p420.chromaWidth) * p420.chromaHeight &&
+              p420.cr.size() == p420.cb.size(),
+          "4:2:0 of the source has its shape");
+    for (const std::vector<uint16_t>* plane : {&p420.cb, &p420.cr})
+      for (uint16_t v : *plane) Check(v <= max, "4:2:0 of the source within the depth");
+    if (!drawPicture) continue;
+    std::vector<quorvel::YccPixel> buffer(size_t(f.width) * f.height);
+    SpreadToHost(p420, interlaced, buffer.data(), f.width);
+    Planes repeated;
+    ResizePlanes(f, &repeated);
+    GatherFromHost(buffer.data(), f.width, &repeated, f.bitDepth);
+    const CropRect size = DefaultCropSize(f.width, f.height);
+    const CropRect crop = ChooseCrop(in, repeated, in, size.w, size.h);
+    Check(crop.x >= 0 && crop.y >= 0 && crop.w > 0 && crop.h > 0 && crop.x + crop.w <= f.width &&
+              crop.y + crop.h <= f.height,
+          "the crop lies in the frame");
+    const RgbImage picture =
+        ComparisonPicture({"heading"}, {{&in, {"source"}}, {&repeated, {"repeated"}}}, crop);
+    Check(picture.Width() <= 2000 && picture.Height() <= 1200, "the picture's size is bounded");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -75,6 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     r = reader.ReadFrame(&p, &error);
     if (r != Y4mReader::Result::kFrame) break;
     CheckPassThrough(format, p);
+    CheckStoredPath(format, p, reader.Raw());
+    CheckComparePath(format, p, i == 0);
     Check(writer.WriteFrame(p), "frame written");
     frames.push_back(std::move(p));
   }
