@@ -90,6 +90,39 @@ TEST(OutputFile, ALinkKeepsPointingAtTheReplacedFile) {
   EXPECT_EQ(ReadFile(dir.File("target.y4m")), "through the link");
 }
 
+// The temporary name fits the folder's limit however long the final name is,
+// and stays recognisably the output's.
+TEST(OutputFile, TemporaryNamesFitTheFolder) {
+  const std::string longName(250, 'n');
+  for (long nameMax : {255L, 40L, 18L}) {
+    const std::string temp = TemporaryNameFor("dir/sub/" + longName, nameMax);
+    ASSERT_EQ(temp.compare(0, 9, "dir/sub/."), 0) << temp;
+    const std::string name = temp.substr(8);
+    EXPECT_LE(long(name.size()), nameMax) << name;
+    EXPECT_EQ(name.substr(name.size() - 15), ".quorvel-XXXXXX") << name;
+    EXPECT_EQ(name[1], 'n') << name;
+  }
+  EXPECT_EQ(TemporaryNameFor("out.y4m", 255), ".out.y4m.quorvel-XXXXXX");
+}
+
+// Links are followed one by one, each relative to its own folder, to the name
+// that is written even when it does not exist yet; a loop is a message.
+TEST(OutputFile, LinksAreFollowedToTheNameWritten) {
+  ScratchDir dir;
+  ASSERT_EQ(mkdir(dir.File("sub").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("sub/middle", dir.File("first").c_str()), 0);
+  ASSERT_EQ(symlink("last.y4m", dir.File("sub/middle").c_str()), 0);
+  std::string target, error;
+  ASSERT_TRUE(ResolveLinks(dir.File("first"), &target, &error)) << error;
+  EXPECT_EQ(target, dir.File("sub/last.y4m"));
+  ASSERT_EQ(symlink("loop-b", dir.File("loop-a").c_str()), 0);
+  ASSERT_EQ(symlink("loop-a", dir.File("loop-b").c_str()), 0);
+  EXPECT_FALSE(ResolveLinks(dir.File("loop-a"), &target, &error));
+  EXPECT_EQ(error, dir.File("loop-a") + ": too many levels of symbolic links");
+  for (const char* name : {"first", "sub/middle", "loop-a", "loop-b"}) unlink(dir.File(name).c_str());
+  rmdir(dir.File("sub").c_str());
+}
+
 TEST(OutputFile, ADeviceIsWrittenDirectly) {
   OutputFile out;
   std::string error;
@@ -105,9 +138,9 @@ TEST(OutputFile, FailuresAreMessages) {
   };
   const Case cases[] = {
       {dir.Path(), dir.Path() + " is a directory"},
-      {dir.File("missing/out.y4m"), "cannot create a temporary file beside " +
-                                        dir.File("missing/out.y4m") +
-                                        ": No such file or directory"},
+      {dir.File("missing/out.y4m"), "cannot create " + dir.File("missing/out.y4m") +
+                                        ": No such file or directory (it is written beside "
+                                        "its final name, then renamed)"},
   };
   for (const Case& c : cases) {
     OutputFile out;
