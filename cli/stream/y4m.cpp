@@ -287,11 +287,11 @@ Y4mReader::Line Y4mReader::ReadFrameLine(const std::string& frameName, std::stri
     *error = ReadErrorMessage(in_);
     return Line::kError;
   };
-  int c = getc_unlocked(in_);
+  int c = getc(in_);
   if (c == EOF) return ferror(in_) ? readFailed() : Line::kEnd;
   if (c == '\n') {
     // Newlines after the last frame (some writers end with one) end the stream.
-    while ((c = getc_unlocked(in_)) == '\n') {
+    while ((c = getc(in_)) == '\n') {
     }
     if (c == EOF) return ferror(in_) ? readFailed() : Line::kEnd;
     *error = frameName + " does not start with FRAME (found an empty line)";
@@ -300,16 +300,16 @@ Y4mReader::Line Y4mReader::ReadFrameLine(const std::string& frameName, std::stri
   // "FRAME", then the end of the line or a blank and parameters of any length.
   std::string line(1, static_cast<char>(c));
   constexpr std::string_view kMarker = "FRAME";
-  while (line.size() <= kMarker.size() && (c = getc_unlocked(in_)) != EOF && c != '\n')
+  while (line.size() <= kMarker.size() && (c = getc(in_)) != EOF && c != '\n')
     line.push_back(static_cast<char>(c));
   if (line == kMarker && c == '\n') return Line::kOk;
   if (line.size() == kMarker.size() + 1 && line.compare(0, 5, kMarker) == 0 && line[5] == ' ') {
-    while ((c = getc_unlocked(in_)) != EOF && c != '\n') {
+    while ((c = getc(in_)) != EOF && c != '\n') {
     }
     if (c == '\n') return Line::kOk;
   } else if (c != EOF && c != '\n') {
     // Not a FRAME line: enough of it for the message.
-    while (line.size() <= 40 && (c = getc_unlocked(in_)) != EOF && c != '\n')
+    while (line.size() <= 40 && (c = getc(in_)) != EOF && c != '\n')
       line.push_back(static_cast<char>(c));
   }
   if (ferror(in_)) return readFailed();
