@@ -87,6 +87,8 @@ OutputFile::~OutputFile() { Discard(); }
 
 bool OutputFile::Open(const std::string& path, std::string* error) {
   path_ = path;
+  given_ = path;
+  replaces_ = direct_ = isStdout_ = false;
   if (path == "-") {
     if (IsTerminal(stdout)) {
       *error = "standard output is a terminal; redirect it to a file or a pipe";
@@ -104,6 +106,7 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
   }
   if (kind == PathKind::kOther) {
     // A device (NUL) or a named pipe: nothing to replace, write it directly.
+    direct_ = true;
     stream_ = OpenFile(path, "wb");
     if (stream_ == nullptr) {
       *error = "cannot open " + path + " for writing: " + std::strerror(errno);
@@ -112,6 +115,7 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
     std::setvbuf(stream_, nullptr, _IOFBF, kBufferBytes);
     return true;
   }
+  replaces_ = kind == PathKind::kFile;
   const HANDLE h = CreateTemporary(path, &temp_, error);
   if (h == INVALID_HANDLE_VALUE) return false;
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);

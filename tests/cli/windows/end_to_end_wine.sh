@@ -131,8 +131,9 @@ if [ -x "$linux/quorvel" ]; then
     local ls=$?
     [ "$ws" -eq "$ls" ] || fail "$name: exit status $ws on Windows, $ls on Linux"
     cmp -s "$dir/w.stdout" "$dir/l.stdout" || fail "$name: standard output differs"
-    sed 's/ in [0-9.]* s ([0-9.]* fps)//' "$dir/w.stderr" > "$dir/w.msg"
-    sed 's/ in [0-9.]* s ([0-9.]* fps)//' "$dir/l.stderr" > "$dir/l.msg"
+    # Messages name each build's own output: compare them with the name taken out.
+    sed -e 's/ in [0-9.]* s ([0-9.]* fps)//' -e "s|$dir/w\.out|OUT.out|g" "$dir/w.stderr" > "$dir/w.msg"
+    sed -e 's/ in [0-9.]* s ([0-9.]* fps)//' -e "s|$dir/l\.out|OUT.out|g" "$dir/l.stderr" > "$dir/l.msg"
     cmp -s "$dir/w.msg" "$dir/l.msg" ||
       fail "$name: messages differ: $(cat "$dir/w.stderr") / $(cat "$dir/l.stderr")"
     for f in "$dir"/w.out*; do
