@@ -21,8 +21,8 @@ trap 'rm -rf "$dir"' EXIT
 peak_mb() { /usr/bin/time -f %M "$@" 2>&1 > /dev/null | tail -n 1 | awk '{printf "%.0f", $1 * 1024 / 1e6}'; }
 
 printf '%-34s %10s %10s %12s\n' "source" "compare" "--png" "reserved"
-for spec in "1920x1080 8" "1920x1080 16" "4096x4096 16"; do
-  read -r size bits <<< "$spec"
+for source in "1920x1080 8" "1920x1080 16" "4096x4096 16"; do
+  read -r size bits <<< "$source"
   w=${size%x*}
   h=${size#*x}
   build/release/make_test_clip --444 --size "$size" --bits "$bits" --frames 2 "$dir/s.y4m"
