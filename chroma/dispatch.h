@@ -26,8 +26,8 @@ struct RowKernels {
   Blend53RowsFn* blend53 = nullptr;
   HorizontalRowFn* horizontal = nullptr;
   // Optional. A vertical step and the horizontal pass in one (see row.h).
-  AvgRowFn* avgUpHorizontal = nullptr;
-  AvgRowFn* avgDownHorizontal = nullptr;
+  AvgHorizontalRowFn* avgUpHorizontal = nullptr;
+  AvgHorizontalRowFn* avgDownHorizontal = nullptr;
   Blend31RowsFn* blend31Horizontal = nullptr;
   Blend53RowsFn* blend53Horizontal = nullptr;
 };

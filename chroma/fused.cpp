@@ -52,10 +52,10 @@ class Steps {
         h_(f, horizontal, k.horizontal) {}
 
   void AvgUp(int32_t dst, int32_t a, int32_t b, ptrdiff_t ahead) {
-    Avg(both_ ? k_.avgUpHorizontal : k_.avgUp, dst, a, b, ahead);
+    Avg(k_.avgUp, k_.avgUpHorizontal, dst, a, b, ahead);
   }
   void AvgDown(int32_t dst, int32_t a, int32_t b, ptrdiff_t ahead) {
-    Avg(both_ ? k_.avgDownHorizontal : k_.avgDown, dst, a, b, ahead);
+    Avg(k_.avgDown, k_.avgDownHorizontal, dst, a, b, ahead);
   }
   void Blend31(int32_t a, int32_t b, ptrdiff_t ahead) {
     Blend(both_ ? k_.blend31Horizontal : k_.blend31, a, b, ahead);
@@ -73,9 +73,17 @@ class Steps {
   void Finished(int32_t rows) { h_.Finished(rows); }
 
  private:
-  void Avg(AvgRowFn* kernel, int32_t dst, int32_t a, int32_t b, ptrdiff_t ahead) {
-    kernel(f_.Row(dst), f_.Row(a), f_.Row(b), f_.w, ahead);
-    if (both_) h_.Done(dst);
+  // With the kernel doing both steps, the row above (a carrier row, which
+  // no vertical step writes) gets the horizontal pass too.
+  void Avg(AvgRowFn* vertical, AvgHorizontalRowFn* both, int32_t dst, int32_t a, int32_t b,
+           ptrdiff_t ahead) {
+    if (!both_) {
+      vertical(f_.Row(dst), f_.Row(a), f_.Row(b), f_.w, ahead);
+      return;
+    }
+    both(f_.Row(dst), f_.Row(a), f_.Row(b), f_.w, ahead);
+    h_.Done(dst);
+    h_.Done(a);
   }
   void FieldRow(bool up, int32_t r, ptrdiff_t ahead) {
     if (r + 2 >= f_.h) CopyChroma(r, r - 2);

@@ -45,9 +45,13 @@ HorizontalRowFn HorizontalRow_C, HorizontalRow_SSE2, HorizontalRow_AVX2, Horizon
 // kernel writes (dst, or both rows of a blend) come out as from the vertical
 // kernel followed by HorizontalRow on each, in one pass over them. Only the
 // even columns of the rows read matter, so those rows' odd columns may have
-// had the horizontal pass already.
-AvgRowFn AvgUpHorizontalRow_AVX2, AvgUpHorizontalRow_AVX512;
-AvgRowFn AvgDownHorizontalRow_AVX2, AvgDownHorizontalRow_AVX512;
+// had the horizontal pass already. The averages also give the row above, a,
+// the horizontal pass: it is read anyway, and the pass keeps the even
+// columns every later vertical step reads.
+using AvgHorizontalRowFn = void(YccPixel* dst, YccPixel* a, const YccPixel* b, int32_t w,
+                                ptrdiff_t ahead);
+AvgHorizontalRowFn AvgUpHorizontalRow_AVX2, AvgUpHorizontalRow_AVX512;
+AvgHorizontalRowFn AvgDownHorizontalRow_AVX2, AvgDownHorizontalRow_AVX512;
 Blend31RowsFn Blend31HorizontalRows_AVX2, Blend31HorizontalRows_AVX512;
 Blend53RowsFn Blend53HorizontalRows_AVX2, Blend53HorizontalRows_AVX512;
 

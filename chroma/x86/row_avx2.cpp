@@ -1,8 +1,9 @@
 // The row kernels with AVX2, sixteen pixels (three vectors) at a time, and
 // the vertical steps fused with the horizontal pass; the columns left over go
 // to the SSE2 versions, which a CPU with AVX2 has.
-// Vectors carry whole pixels, luma included, and every store puts the loaded
-// luma back unchanged. This file is built with -mavx2: nothing in it is
+// The vertical kernels' vectors carry whole pixels, luma included, and every
+// store puts the loaded luma back unchanged; the fused kernels work on the
+// Cb/Cr pairs alone and store them under masks. This file is built with -mavx2: nothing in it is
 // visible outside except the _AVX2 kernels, and it includes the shared vector
 // code only inside its own unnamed namespace, so no AVX2 instruction can end
 // up in code that runs before the dispatcher has checked the CPU.
@@ -48,7 +49,7 @@ constexpr int kOddFirst = 0x24, kOddSecond = 0x49, kOddThird = 0x92;
 // byte 2 of the block, are dwords 0, 3 and 6 of the first vector, 1, 4 and 7
 // of the second and 2 and 5 of the third: together one vector, the "even
 // vector", pair m at dword 3m mod 8. The three vectors span bytes 2 .. 97.
-constexpr int kEvenSecond = 0x92, kEvenThird = 0x24;
+constexpr int kEvenFirst = 0x49, kEvenSecond = 0x92, kEvenThird = 0x24;
 inline Vec EvenPairs(const YccPixel* block) {
   const char* q = Bytes(block) + 2;
   return _mm256_blend_epi32(_mm256_blend_epi32(Load(q), Load(q + 32), kEvenSecond),
@@ -67,57 +68,84 @@ inline Vec OddPairs(Vec even, Vec nextEven) {
                                      _mm256_setr_epi32(6, 7, 0, 1, 2, 3, 4, 5));
 }
 
-// The block at p from its even vector (the vertical step's result) and the
-// next block's (whose pair 0 is the right-hand neighbour of the last odd
-// pixel), luma as it is at p: the odd pairs are AvgUp of the even pairs
-// beside them, as the horizontal pass makes them.
-inline void PutBlock(YccPixel* block, Vec even, Vec nextEven) {
-  const Vec odd = OddPairs(even, nextEven);
-  // Even pair m onto bytes 12m + 2 of the block: the vector turned by two
-  // bytes, the pair that straddles vectors 1 and 2 wrapping round.
-  const Vec even2 = _mm256_alignr_epi8(even, _mm256_permute2x128_si256(even, even, 0x01), 14);
-  char* p = Bytes(block);
-  Store(p, Select(Mask(kChroma, 0), _mm256_blend_epi32(even2, odd, kOddFirst), Load(p)));
-  Store(p + 32, Select(Mask(kChroma, 1), _mm256_blend_epi32(even2, odd, kOddSecond), Load(p + 32)));
-  Store(p + 64, Select(Mask(kChroma, 2), _mm256_blend_epi32(even2, odd, kOddThird), Load(p + 64)));
+// The fused kernels store chroma under dword masks (vpmaskmovd), so they
+// neither read nor write luma: the odd pairs are dword-aligned in the block,
+// the even pairs in the block seen from byte 2. Masked-off dwords are not
+// touched (and cannot fault); on the CPUs measured such a store costs what a
+// plain one does, and it saves loading and blending the block.
+inline Vec DwordMask(int bits) {
+  return _mm256_setr_epi32(-(bits & 1), -(bits >> 1 & 1), -(bits >> 2 & 1), -(bits >> 3 & 1),
+                           -(bits >> 4 & 1), -(bits >> 5 & 1), -(bits >> 6 & 1),
+                           -(bits >> 7 & 1));
+}
+inline void StoreDwords(char* p, int bits, Vec v) {
+  _mm256_maskstore_epi32(reinterpret_cast<int*>(p), DwordMask(bits), v);
 }
 
-// A vertical step and the horizontal pass in one, over kRows rows, block by
-// block, on the even vectors only: rows.Even(x, e) sets e[r] to the even
-// vector of the block at x of row r as the vertical step leaves it, and
-// rows.Row(r) is row r. Each block needs the next block's even vector, made
-// before the block is stored, so no load waits on a store it overlaps. The
-// sweep stops where that vector would reach column w and returns the column
-// it stopped at, where the caller finishes the rows.
+// The odd pairs of a block stored from its even vector and the next block's:
+// only their dwords are written.
+inline void PutOddPairs(YccPixel* block, Vec even, Vec nextEven) {
+  const Vec odd = OddPairs(even, nextEven);
+  char* p = Bytes(block);
+  StoreDwords(p, kOddFirst, odd);
+  StoreDwords(p + 32, kOddSecond, odd);
+  StoreDwords(p + 64, kOddThird, odd);
+}
+
+// The block's chroma from its even vector (the vertical step's result) and
+// the next block's (whose pair 0 is the right-hand neighbour of the last odd
+// pixel): the even pairs stored where EvenPairs took them from, the odd
+// pairs AvgUp of the even pairs beside them, as the horizontal pass makes
+// them. Luma is not written.
+inline void PutBlock(YccPixel* block, Vec even, Vec nextEven) {
+  char* q = Bytes(block) + 2;
+  StoreDwords(q, kEvenFirst, even);
+  StoreDwords(q + 32, kEvenSecond, even);
+  StoreDwords(q + 64, kEvenThird, even);
+  PutOddPairs(block, even, nextEven);
+}
+
+// A vertical step and the horizontal pass in one, over the kRows rows a call
+// stores, block by block, on the even vectors only: rows.Even(x, e) sets e[r]
+// to the even vector of the block at x of row r as the call leaves it,
+// rows.Row(r) is row r, and Rows::Kept(r) says its even pairs are left as
+// they were (only its odd pairs are stored). Each block needs the next
+// block's even vector, made before the block is stored, so no load waits on
+// a store it overlaps. The sweep stops where that vector would reach column
+// w and returns the column it stopped at, where the caller finishes the rows.
 constexpr int32_t kReach = 2 * kPixels + 1;  // pixels a block reads
 template <int kRows, typename Rows>
-inline int32_t VerticalHorizontalSweep(int32_t w, const Rows& rows) {
+__attribute__((always_inline)) inline int32_t VerticalHorizontalSweep(int32_t w,
+                                                                     const Rows& rows) {
   if (w < kReach) return 0;
   Vec even[kRows], next[kRows];
   rows.Even(0, even);
   int32_t x = 0;
   for (; x + kReach <= w; x += kPixels) {
     rows.Even(x + kPixels, next);
-    for (int r = 0; r < kRows; ++r) {
-      PutBlock(rows.Row(r) + x, even[r], next[r]);
+    _Pragma("GCC unroll 2") for (int r = 0; r < kRows; ++r) {
+      if (Rows::Kept(r)) PutOddPairs(rows.Row(r) + x, even[r], next[r]);
+      else PutBlock(rows.Row(r) + x, even[r], next[r]);
       even[r] = next[r];
     }
   }
   return x;
 }
 
-// dst = kAvg(a, b); dst is read for its luma only.
+// dst = kAvg(a, b); a gets the horizontal pass only, its even pairs kept.
 template <Vec (*kAvg)(Vec, Vec)>
 struct AvgRow {
   YccPixel* dst;
-  const YccPixel* a;
+  YccPixel* a;
   const YccPixel* b;
   ptrdiff_t ahead;
   void Even(int32_t x, Vec* e) const {
     if (ahead != 0) Prefetch(dst + x + ahead, b + x + ahead);
-    e[0] = kAvg(EvenPairs(a + x), EvenPairs(b + x));
+    e[1] = EvenPairs(a + x);
+    e[0] = kAvg(e[1], EvenPairs(b + x));
   }
-  YccPixel* Row(int) const { return dst; }
+  YccPixel* Row(int r) const { return r == 0 ? dst : a; }
+  static constexpr bool Kept(int r) { return r == 1; }
 };
 
 // Both rows = their kBlend.
@@ -133,6 +161,15 @@ struct BlendRowPair {
     kBlend(e[0], e[1]);
   }
   YccPixel* Row(int r) const { return r == 0 ? a : b; }
+  static constexpr bool Kept(int) { return false; }
+};
+
+// One row whose even pairs stay: the horizontal pass alone.
+struct InPlaceRow {
+  YccPixel* row;
+  void Even(int32_t x, Vec* e) const { e[0] = EvenPairs(row + x); }
+  YccPixel* Row(int) const { return row; }
+  static constexpr bool Kept(int) { return true; }
 };
 
 }  // namespace avx2
@@ -164,18 +201,20 @@ void Blend53Rows_AVX2(YccPixel* x, YccPixel* y, int32_t w, ptrdiff_t ahead) {
 // The columns the sweep leaves get the SSE2 vertical kernel, then the SSE2
 // horizontal pass from the sweep's last column on (an even one, which the
 // pass keeps; the odd column before it is done).
-void AvgUpHorizontalRow_AVX2(YccPixel* dst, const YccPixel* a, const YccPixel* b, int32_t w,
+void AvgUpHorizontalRow_AVX2(YccPixel* dst, YccPixel* a, const YccPixel* b, int32_t w,
                              ptrdiff_t ahead) {
-  const int32_t x = VerticalHorizontalSweep<1>(w, AvgRow<AvgUp>{dst, a, b, ahead});
+  const int32_t x = VerticalHorizontalSweep<2>(w, AvgRow<AvgUp>{dst, a, b, ahead});
   AvgUpRow_SSE2(dst + x, a + x, b + x, w - x, 0);
   HorizontalRow_SSE2(dst + x, w - x);
+  HorizontalRow_SSE2(a + x, w - x);
 }
 
-void AvgDownHorizontalRow_AVX2(YccPixel* dst, const YccPixel* a, const YccPixel* b, int32_t w,
+void AvgDownHorizontalRow_AVX2(YccPixel* dst, YccPixel* a, const YccPixel* b, int32_t w,
                                ptrdiff_t ahead) {
-  const int32_t x = VerticalHorizontalSweep<1>(w, AvgRow<AvgDown>{dst, a, b, ahead});
+  const int32_t x = VerticalHorizontalSweep<2>(w, AvgRow<AvgDown>{dst, a, b, ahead});
   AvgDownRow_SSE2(dst + x, a + x, b + x, w - x, 0);
   HorizontalRow_SSE2(dst + x, w - x);
+  HorizontalRow_SSE2(a + x, w - x);
 }
 
 void Blend31HorizontalRows_AVX2(YccPixel* a, YccPixel* b, int32_t w, ptrdiff_t ahead) {
@@ -192,24 +231,9 @@ void Blend53HorizontalRows_AVX2(YccPixel* x, YccPixel* y, int32_t w, ptrdiff_t a
   HorizontalRow_SSE2(y + i, w - i);
 }
 
-// The horizontal pass alone: the odd pairs from the even vectors of the
-// block and the next one, stored over the loaded block. The next block's
-// even vector is loaded before the block is stored, so no load waits on a
-// store it overlaps; a block reads 33 pixels.
+// The horizontal pass alone; a block reads 33 pixels.
 void HorizontalRow_AVX2(YccPixel* row, int32_t w) {
-  int32_t x = 0;
-  if (w >= kReach) {
-    Vec even = EvenPairs(row);
-    for (; x + kReach <= w; x += kPixels) {
-      const Vec next = EvenPairs(row + x + kPixels);
-      const Vec odd = OddPairs(even, next);
-      char* p = Bytes(row + x);
-      Store(p, _mm256_blend_epi32(Load(p), odd, kOddFirst));
-      Store(p + 32, _mm256_blend_epi32(Load(p + 32), odd, kOddSecond));
-      Store(p + 64, _mm256_blend_epi32(Load(p + 64), odd, kOddThird));
-      even = next;
-    }
-  }
+  const int32_t x = VerticalHorizontalSweep<1>(w, InPlaceRow{row});
   HorizontalRow_SSE2(row + x, w - x);
 }
 

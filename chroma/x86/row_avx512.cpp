@@ -228,11 +228,12 @@ struct InPlaceRow {
   }
 };
 
-// dst = the horizontal pass over kAvg(a, b); dst is only written.
+// dst = the horizontal pass over kAvg(a, b), dst only written; a gets the
+// horizontal pass, only its odd pixels' chroma stored.
 template <__m512i (*kAvg)(__m512i, __m512i)>
 struct AvgRow {
   YccPixel* dst;
-  const YccPixel* a;
+  YccPixel* a;
   const YccPixel* b;
   ptrdiff_t ahead;
   void Even(int32_t x, int32_t n, __m512i* even) const {
@@ -240,11 +241,13 @@ struct AvgRow {
       Prefetch<1>(dst + x + ahead);
       Prefetch<3>(b + x + ahead);
     }
-    even[0] = kAvg(Block(a + x, n).Even(), Block(b + x, n).Even());
+    even[1] = Block(a + x, n).Even();
+    even[0] = kAvg(even[1], Block(b + x, n).Even());
   }
   void Put(int32_t x, int32_t n, const __m512i* even, const __m512i* odd) const {
     _Pragma("GCC unroll 3") for (int k = 0; k < 3; ++k) {
       Store(dst + x, n, k, kChroma[k], BlockVector(k, even[0], odd[0]));
+      Store(a + x, n, k, kOddChroma[k], BlockVector(k, even[1], odd[1]));
     }
   }
 };
@@ -299,16 +302,16 @@ void HorizontalRow_AVX512(YccPixel* row, int32_t w) {
   HorizontalSweep<1>(w, InPlaceRow{row});
 }
 
-void AvgUpHorizontalRow_AVX512(YccPixel* dst, const YccPixel* a, const YccPixel* b, int32_t w,
-                               ptrdiff_t ahead) {
+void AvgUpHorizontalRow_AVX512(YccPixel* dst, YccPixel* a, const YccPixel* b, int32_t w,
+                                   ptrdiff_t ahead) {
   if (w < 1) return;
-  HorizontalSweep<1>(w, AvgRow<AvgUp>{dst, a, b, ahead});
+  HorizontalSweep<2>(w, AvgRow<AvgUp>{dst, a, b, ahead});
 }
 
-void AvgDownHorizontalRow_AVX512(YccPixel* dst, const YccPixel* a, const YccPixel* b, int32_t w,
-                                 ptrdiff_t ahead) {
+void AvgDownHorizontalRow_AVX512(YccPixel* dst, YccPixel* a, const YccPixel* b, int32_t w,
+                                     ptrdiff_t ahead) {
   if (w < 1) return;
-  HorizontalSweep<1>(w, AvgRow<AvgDown>{dst, a, b, ahead});
+  HorizontalSweep<2>(w, AvgRow<AvgDown>{dst, a, b, ahead});
 }
 
 void Blend31HorizontalRows_AVX512(YccPixel* a, YccPixel* b, int32_t w, ptrdiff_t ahead) {

@@ -97,7 +97,8 @@ void Blend31HorizontalOf(const RowKernels& k, Rows r, int32_t w) {
 void Blend53HorizontalOf(const RowKernels& k, Rows r, int32_t w) {
   k.blend53Horizontal(r[0], r[1], w, 0);
 }
-// A vertical kernel, then the horizontal pass on the rows it writes.
+// A vertical kernel, then the horizontal pass on the rows it writes (for the
+// averages: dst and the row above, a).
 template <void (*kVertical)(const RowKernels&, Rows, int32_t), int kRowsWritten>
 void ThenHorizontal(const RowKernels& c, Rows r, int32_t w) {
   kVertical(c, r, w);
@@ -111,8 +112,8 @@ const RowKernel kRowKernels[] = {
     {"Blend31Rows", Blend31Of, Blend31Of},
     {"Blend53Rows", Blend53Of, Blend53Of},
     {"HorizontalRow", HorizontalOf, HorizontalOf},
-    {"AvgUpHorizontalRow", AvgUpHorizontalOf, ThenHorizontal<AvgUpOf, 1>, HasBoth},
-    {"AvgDownHorizontalRow", AvgDownHorizontalOf, ThenHorizontal<AvgDownOf, 1>, HasBoth},
+    {"AvgUpHorizontalRow", AvgUpHorizontalOf, ThenHorizontal<AvgUpOf, 2>, HasBoth},
+    {"AvgDownHorizontalRow", AvgDownHorizontalOf, ThenHorizontal<AvgDownOf, 2>, HasBoth},
     {"Blend31HorizontalRows", Blend31HorizontalOf, ThenHorizontal<Blend31Of, 2>, HasBoth},
     {"Blend53HorizontalRows", Blend53HorizontalOf, ThenHorizontal<Blend53Of, 2>, HasBoth},
 };
