@@ -5,6 +5,8 @@
 // built with these flags can be picked up by code built without them.
 #include <emmintrin.h>
 
+#include <cstring>
+
 #include "chroma/row.h"
 
 namespace quorvel {
@@ -65,29 +67,30 @@ void Blend53Rows_SSE2(YccPixel* x, YccPixel* y, int32_t w, ptrdiff_t ahead) {
   Blend53Rows_C(x + i, y + i, w - i, 0);
 }
 
-// Lane g of a block takes AvgUp(lane g - 3, lane g + 3) where g is the Cb or
-// Cr of an odd pixel. Those are dword 2 of the first vector, dword 1 of the
-// second and dwords 0 and 3 of the third: together one vector, so the
-// neighbours are gathered into one pair and averaged once. All of a block's
-// loads come before its stores and none reaches back into the block before
-// it, so no load waits on a store it overlaps. The right-hand neighbours
-// reach into pixel 8, so a block needs one pixel after it.
+// The odd pixels' Cb/Cr pairs of a block are dword 2 of its first vector,
+// dword 1 of the second and dwords 0 and 3 of the third; the even pixels'
+// pairs, seen from byte 2, are dwords 0 and 3 of the first vector, 2 of the
+// second and 1 of the third. Gathered into one vector each, the odd pairs are
+// AvgUp of the even pairs beside them (the last one's right-hand neighbour is
+// pixel 8's pair) and go back into the loaded block. All of a block's loads
+// come before its stores and none overlaps the stores before it, so no load
+// waits on a store; a block reads pixel 8.
 void HorizontalRow_SSE2(YccPixel* row, int32_t w) {
   int32_t x = 0;
   for (; x + kPixels + 1 <= w; x += kPixels) {
     char* p = reinterpret_cast<char*>(row + x);
     const __m128i c0 = Load(p), c1 = Load(p + 16), c2 = Load(p + 32);
-    const __m128i l0 = _mm_slli_si128(c0, 6), l1 = Load(p + 10), l2 = Load(p + 26);
-    const __m128i r0 = Load(p + 6), r1 = Load(p + 22), r2 = Load(p + 38);
-    // {v2[0], v1[1], v0[2], v2[3]}
-    const auto gather = [](__m128i v0, __m128i v1, __m128i v2) {
-      return Pick<0, 2, 0, 2>(Pick<0, 0, 1, 1>(v2, v1), Pick<2, 2, 3, 3>(v0, v2));
-    };
-    const __m128i odd = AvgUp(gather(l0, l1, l2), gather(r0, r1, r2));
-    Store(p, Pick<0, 1, 0, 2>(c0, Pick<2, 2, 3, 3>(odd, c0)));
+    const __m128i even = Pick<0, 3, 0, 2>(Load(p + 2), Pick<2, 2, 1, 1>(Load(p + 18), Load(p + 34)));
+    int32_t pair8;
+    std::memcpy(&pair8, p + 50, sizeof pair8);
+    // {even[1], even[2], even[3], pixel 8's pair}
+    const __m128i after =
+        Pick<1, 2, 0, 2>(even, Pick<3, 3, 0, 0>(even, _mm_cvtsi32_si128(pair8)));
+    const __m128i odd = AvgUp(even, after);
+    Store(p, Pick<0, 1, 0, 2>(c0, Pick<0, 0, 3, 3>(odd, c0)));
     Store(p + 16, Pick<0, 2, 2, 3>(Pick<0, 0, 1, 1>(c1, odd), c1));
-    const __m128i odd03 = Pick<0, 3, 1, 2>(odd, c2);  // {odd[0], odd[3], c2[1], c2[2]}
-    Store(p + 32, _mm_shuffle_epi32(odd03, _MM_SHUFFLE(1, 3, 2, 0)));
+    const __m128i odd23 = Pick<2, 3, 1, 2>(odd, c2);  // {odd[2], odd[3], c2[1], c2[2]}
+    Store(p + 32, _mm_shuffle_epi32(odd23, _MM_SHUFFLE(1, 3, 2, 0)));
   }
   HorizontalRow_C(row + x, w - x);
 }
