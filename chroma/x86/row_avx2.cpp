@@ -41,37 +41,32 @@ inline char* Bytes(const YccPixel* p) {
   return reinterpret_cast<char*>(const_cast<YccPixel*>(p));
 }
 
-// The odd pixels' Cb/Cr pairs of a block of 16 (pixel 2m + 1's at bytes
-// 12m + 8 .. 12m + 11) are dwords 2 and 5 of its first vector, 0, 3 and 6 of
-// the second and 1, 4 and 7 of the third: together one vector.
-constexpr int kOddFirst = 0x24, kOddSecond = 0x49, kOddThird = 0x92;
-
-// The even pixels' pairs (pixel 2m's at bytes 12m + 2 .. 12m + 5), seen from
-// byte 2 of the block, are dwords 0, 3 and 6 of the first vector, 1, 4 and 7
-// of the second and 2 and 5 of the third: together one vector, the "even
-// vector", pair m at dword 3m mod 8. The three vectors span bytes 2 .. 97.
-constexpr int kEvenFirst = 0x49, kEvenSecond = 0x92, kEvenThird = 0x24;
+// A block of 16 pixels seen from byte 2 holds the even pixels' Cb/Cr pairs
+// (pixel 2m's at bytes 12m + 2 .. 12m + 5) at dwords 0, 3 and 6 of its first
+// vector, 1, 4 and 7 of the second and 2 and 5 of the third: together one
+// vector, pair m at dword 3m mod 8. Seen from byte 8 it holds the odd
+// pixels' pairs (pixel 2m + 1's at bytes 12m + 8) at the same dwords.
+constexpr int kPairsFirst = 0x49, kPairsSecond = 0x92, kPairsThird = 0x24;
+// The "even vector" of a block, from the three vectors at bytes 2 .. 97.
 inline Vec EvenPairs(const YccPixel* block) {
   const char* q = Bytes(block) + 2;
-  return _mm256_blend_epi32(_mm256_blend_epi32(Load(q), Load(q + 32), kEvenSecond),
-                            Load(q + 64), kEvenThird);
+  return _mm256_blend_epi32(_mm256_blend_epi32(Load(q), Load(q + 32), kPairsSecond),
+                            Load(q + 64), kPairsThird);
 }
 
 // The odd pairs of a block, AvgUp of the even pairs beside them, from its
-// even vector and the next block's, placed on the block's odd dwords.
+// even vector and the next block's: odd pair m at dword 3m mod 8.
 inline Vec OddPairs(Vec even, Vec nextEven) {
   // Pair m + 1 beside pair m: dword 3m mod 8 takes dword 3m + 3 mod 8, the
   // next block's pair 0 for m = 7.
   const Vec after = _mm256_permutevar8x32_epi32(_mm256_blend_epi32(even, nextEven, 0x01),
                                                 _mm256_setr_epi32(3, 4, 5, 6, 7, 0, 1, 2));
-  // Odd pair m onto dword 3m + 2 of the block: the dwords turned by two.
-  return _mm256_permutevar8x32_epi32(AvgUp(even, after),
-                                     _mm256_setr_epi32(6, 7, 0, 1, 2, 3, 4, 5));
+  return AvgUp(even, after);
 }
 
 // The fused kernels store chroma under dword masks (vpmaskmovd), so they
-// neither read nor write luma: the odd pairs are dword-aligned in the block,
-// the even pairs in the block seen from byte 2. Masked-off dwords are not
+// neither read nor write luma: the even pairs into the block seen from byte
+// 2, the odd pairs into the block seen from byte 8. Masked-off dwords are not
 // touched (and cannot fault); on the CPUs measured such a store costs what a
 // plain one does, and it saves loading and blending the block.
 inline Vec DwordMask(int bits) {
@@ -83,14 +78,19 @@ inline void StoreDwords(char* p, int bits, Vec v) {
   _mm256_maskstore_epi32(reinterpret_cast<int*>(p), DwordMask(bits), v);
 }
 
+// A block's pairs from a vector of them, pair m at dword 3m mod 8, into the
+// block seen from byte `from` (2: the even pairs, 8: the odd ones).
+inline void StorePairs(YccPixel* block, int from, Vec pairs) {
+  char* p = Bytes(block) + from;
+  StoreDwords(p, kPairsFirst, pairs);
+  StoreDwords(p + 32, kPairsSecond, pairs);
+  StoreDwords(p + 64, kPairsThird, pairs);
+}
+
 // The odd pairs of a block stored from its even vector and the next block's:
 // only their dwords are written.
 inline void PutOddPairs(YccPixel* block, Vec even, Vec nextEven) {
-  const Vec odd = OddPairs(even, nextEven);
-  char* p = Bytes(block);
-  StoreDwords(p, kOddFirst, odd);
-  StoreDwords(p + 32, kOddSecond, odd);
-  StoreDwords(p + 64, kOddThird, odd);
+  StorePairs(block, 8, OddPairs(even, nextEven));
 }
 
 // The block's chroma from its even vector (the vertical step's result) and
@@ -99,10 +99,7 @@ inline void PutOddPairs(YccPixel* block, Vec even, Vec nextEven) {
 // pairs AvgUp of the even pairs beside them, as the horizontal pass makes
 // them. Luma is not written.
 inline void PutBlock(YccPixel* block, Vec even, Vec nextEven) {
-  char* q = Bytes(block) + 2;
-  StoreDwords(q, kEvenFirst, even);
-  StoreDwords(q + 32, kEvenSecond, even);
-  StoreDwords(q + 64, kEvenThird, even);
+  StorePairs(block, 2, even);
   PutOddPairs(block, even, nextEven);
 }
 
