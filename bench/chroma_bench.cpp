@@ -235,6 +235,48 @@ void RegisterAll() {
       }
 }
 
+// Row kernels on rows already in the first-level cache, at each vector
+// level the CPU has: what the arithmetic costs with memory out of the way.
+// The time is per call on 1920-pixel rows; the label says how many rows a
+// call writes. Not in the table.
+void RegisterRowsInCache() {
+  constexpr int32_t w = 1920;
+  struct RowKernel {
+    const char* name;
+    int rows;  // rows written
+    void (*run)(const RowKernels& k, YccPixel* const r[3]);
+  };
+  static const RowKernel kKernels[] = {
+      {"HorizontalRow", 1, [](const RowKernels& k, YccPixel* const r[3]) { k.horizontal(r[0], w); }},
+      {"AvgUpRow", 1, [](const RowKernels& k, YccPixel* const r[3]) { k.avgUp(r[1], r[0], r[2], w, 0); }},
+      {"Blend31Rows", 2, [](const RowKernels& k, YccPixel* const r[3]) { k.blend31(r[0], r[1], w, 0); }},
+      {"AvgUpHorizontalRow", 2,
+       [](const RowKernels& k, YccPixel* const r[3]) { k.avgUpHorizontal(r[1], r[0], r[2], w, 0); }},
+      {"Blend31HorizontalRows", 2,
+       [](const RowKernels& k, YccPixel* const r[3]) { k.blend31Horizontal(r[0], r[1], w, 0); }},
+  };
+  for (CpuLevel level : kCpuLevels) {
+    if (level == CpuLevel::kC || level > SupportedCpuLevel()) continue;
+    const RowKernels k = RowKernelsFor(level);
+    for (const RowKernel& kernel : kKernels) {
+      const bool fused = &kernel >= &kKernels[3];
+      if (fused && k.avgUpHorizontal == nullptr) continue;
+      const std::string name = std::string("RowsInCache/") + CpuLevelName(level) + "/" + kernel.name;
+      benchmark::RegisterBenchmark(name.c_str(), [k, kernel](benchmark::State& state) {
+        std::vector<YccPixel> rows(size_t(3) * w);
+        std::mt19937 rng(1);
+        for (YccPixel& p : rows) p = YccPixel{int16_t(rng()), test::RandomSample(rng), test::RandomSample(rng)};
+        YccPixel* const r[3] = {rows.data(), rows.data() + w, rows.data() + 2 * w};
+        for (auto _ : state) {
+          kernel.run(k, r);
+          benchmark::ClobberMemory();
+        }
+        state.SetLabel(kernel.rows == 1 ? "1 row a call" : "2 rows a call");
+      });
+    }
+  }
+}
+
 // The console output, plus every reported x_memcpy kept for the table.
 class TableReporter : public benchmark::ConsoleReporter {
  public:
@@ -298,6 +340,7 @@ int main(int argc, char** argv) {
   int n = int(args.size());
   benchmark::Initialize(&n, args.data());
   quorvel::bench::RegisterAll();
+  quorvel::bench::RegisterRowsInCache();
   quorvel::bench::TableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
