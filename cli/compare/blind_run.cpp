@@ -10,12 +10,14 @@
 #include "cli/common/messages.h"
 #include "cli/common/progress.h"
 #include "cli/compare/frame_sample.h"
+#include "cli/compare/chroma_stand_in.h"
 #include "cli/compare/luma_stand_in.h"
 #include "cli/compare/picture.h"
 #include "cli/compare/report.h"
 #include "cli/compare/scan_reading.h"
 #include "cli/compare/setting_scores.h"
 #include "cli/compare/subsample.h"
+#include "cli/compare/subsampling_reading.h"
 #include "cli/stream/output_file.h"
 
 namespace quorvel::cli {
@@ -26,11 +28,13 @@ constexpr std::string_view kCommand = "quorvel compare";
 // Frames whose scan is read, at most (twice this on long clips, spread evenly).
 constexpr int64_t kScanFrames = 1000;
 
-// One scored frame: the stand-in's errors per way it is made (0 whole
-// frames, 1 field by field) and spread (the same), at [2 * made + spread];
-// and per spread the chroma's own, when the original is known.
+// One scored frame: each stand-in's errors (the luma's, the chroma's one
+// octave down) per way it is made (0 whole frames, 1 field by field) and
+// spread (the same), at [2 * made + spread]; per spread the chroma's own,
+// when the original is known; and how its chroma looks made, for a still clip.
 struct ScoredFrame {
-  FrameErrors estimate[4], truth[2];
+  FrameErrors luma[4], chroma[4], truth[2];
+  SubsamplingEvidence subsampling;
 };
 
 class BlindRun {
@@ -148,25 +152,26 @@ class BlindRun {
     return false;
   }
 
-  // How a still clip's stand-in is made: as its I tag says (a still picture
-  // puts its chroma on the same rows either way; only the filter differs).
-  int StillMade() const { return summary_.tag == 't' || summary_.tag == 'b' ? 1 : 0; }
-
-  // The stand-in made as the reading will say the chroma was (known only at
-  // the end: each way), spread that way; and, for a still clip, made as
-  // StillMade and spread the other way too.
+  // The stand-ins made as the reading will say the chroma was (known only
+  // at the end: each way), spread that way; and, with no option naming the
+  // scan, spread the other way too, for a still clip.
   ScoredFrame Score(const Planes* truth, const Planes& in420) {
     ScoredFrame scored;
     for (int made : {0, 1}) {
       if (!ScoresSpread(made)) continue;
       MakeLumaStandIn(in420, siting_, made == 1, &target_, &standIn_);
       for (int spread : {0, 1})
-        if (spread == made || (summary_.scanOption == 0 && made == StillMade()))
-          scored.estimate[2 * made + spread] = comparisons_[spread]->Measure(target_, standIn_);
+        if (spread == made || summary_.scanOption == 0)
+          scored.luma[2 * made + spread] = comparisons_[spread]->Measure(target_, standIn_);
+      MakeChromaStandIn(in420, siting_, made == 1, &target_, &standIn_);
+      for (int spread : {0, 1})
+        if (spread == made || summary_.scanOption == 0)
+          scored.chroma[2 * made + spread] = comparisons_[spread]->Measure(target_, standIn_);
     }
     for (int spread : {0, 1})
       if (truth != nullptr && ScoresSpread(spread))
         scored.truth[spread] = comparisons_[spread]->Measure(*truth, in420);
+    if (summary_.scanOption == 0) scored.subsampling = MeasureSubsampling(in420, siting_);
     return scored;
   }
 
@@ -179,6 +184,13 @@ class BlindRun {
     summary_.interlaced = summary_.scanOption != 0
                               ? summary_.scanOption == 'i'
                               : summary_.reading.scan == ScanVerdict::Scan::kInterlaced;
+    if (summary_.Still()) {
+      SubsamplingEvidence evidence;
+      for (const auto& kept : scored_.Kept()) evidence.Add(kept.second.subsampling);
+      summary_.subsampling.read = true;
+      summary_.subsampling.wholeFrames = evidence.Correlation(0);
+      summary_.subsampling.byFields = evidence.Correlation(1);
+    }
   }
 
   // Every setting of the spreads the reading leaves, best first.
@@ -186,18 +198,32 @@ class BlindRun {
     std::vector<SettingScore> all;
     for (int spread : {0, 1}) {
       if (!ScoresSpread(spread) || (!summary_.Still() && (spread == 1) != summary_.interlaced)) continue;
-      ErrorTable estimate, truth;
-      const int made = summary_.Still() ? StillMade() : spread;
+      ErrorTable luma, chroma, truth;
+      const int made = summary_.Still() ? (summary_.subsampling.MadeByFields() ? 1 : 0) : spread;
       for (const auto& kept : scored_.Kept()) {
-        estimate.Add(kept.second.estimate[2 * made + spread]);
+        luma.Add(kept.second.luma[2 * made + spread]);
+        chroma.Add(kept.second.chroma[2 * made + spread]);
         if (summary_.truth) truth.Add(kept.second.truth[spread]);
       }
       const std::vector<Setting>& settings = comparisons_[spread]->Settings();
-      std::vector<SettingScore> scores = estimate.Scores(settings, summary_.bitDepth);
-      if (summary_.truth) AddTruth(truth.Scores(settings, summary_.bitDepth), &scores);
+      const int bits = summary_.bitDepth;
+      std::vector<SettingScore> scores = ErrorTable::MeanScores(luma, chroma, settings, bits);
+      AddWitnesses(luma.Scores(settings, bits), chroma.Scores(settings, bits), &scores);
+      if (summary_.truth) AddTruth(truth.Scores(settings, bits), &scores);
       all = MergeScores(all, scores);
     }
     return all;
+  }
+
+  static void AddWitnesses(const std::vector<SettingScore>& luma,
+                           const std::vector<SettingScore>& chroma,
+                           std::vector<SettingScore>* scores) {
+    for (SettingScore& s : *scores) {
+      for (const SettingScore& l : luma)
+        if (SettingName(l.setting) == SettingName(s.setting)) s.lumaGain = l.gain;
+      for (const SettingScore& c : chroma)
+        if (SettingName(c.setting) == SettingName(s.setting)) s.chromaGain = c.gain;
+    }
   }
 
   static void AddTruth(const std::vector<SettingScore>& truth, std::vector<SettingScore>* scores) {
@@ -228,7 +254,7 @@ class BlindRun {
         "Crop " + std::to_string(crop.w) + "x" + std::to_string(crop.h) + " at (" +
             std::to_string(crop.x) + ", " + std::to_string(crop.y) + "), enlarged " +
             std::to_string(Magnification(crop)) + "x, where the two differ most.",
-        "Gain estimated from luma over " + std::to_string(summary_.scored) + " frames.",
+        "Gain estimated from luma and chroma over " + std::to_string(summary_.scored) + " frames.",
     };
     std::vector<PicturePanel> panels;
     if (summary_.truth)

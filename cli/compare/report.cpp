@@ -77,6 +77,16 @@ bool TagDisagrees(const CompareSummary& m) {
   return readInterlaced && v.order != 0 && v.order != m.tag;
 }
 
+// How a still clip's chroma reads as made, and on what evidence.
+std::string SubsamplingLine(const CompareSummary::Subsampling& s) {
+  const bool fields = s.MadeByFields();
+  return std::string("Its chroma reads as made ") + (fields ? "field by field" : "from whole frames") +
+         ": its alternating lines follow the luma's made that way (correlation " +
+         Printf("%.2f", fields ? s.byFields : s.wholeFrames) + ", against " +
+         Printf("%.2f", fields ? s.wholeFrames : s.byFields) + " made " +
+         (fields ? "from whole frames" : "field by field") + ").\n";
+}
+
 // The lines about the scan of a stream scored without its original.
 std::string ScanLines(const CompareSummary& m) {
   const ScanVerdict& v = m.reading;
@@ -92,6 +102,7 @@ std::string ScanLines(const CompareSummary& m) {
            ScanName(m.scanOption == 'i') + " says.\n";
   } else if (m.Still()) {
     out += "Too little moves to tell: both readings fit, and both are scored.\n";
+    if (m.subsampling.read) out += SubsamplingLine(m.subsampling);
   }
   if (TagDisagrees(m))
     out += std::string("The stream's I tag says ") + TagScan(m.tag) + " (I" + m.tag +
@@ -111,14 +122,25 @@ std::string Header(const CompareSummary& m) {
     return out + "(all frames, peak " + peak + "); gain over plain repetition. Best first.\n";
   }
   out += ScanLines(m);
-  out += "Estimated from luma: the luma subsampled as the chroma was (siting of " +
-         (m.siting.empty() ? std::string("MPEG-2") : "C" + m.siting) + "), rebuilt under\n";
-  out += "each setting, PSNR against the full luma (" + std::to_string(m.scored) +
-         " frames across the clip, peak " + peak + ");\n";
+  out += "Estimated from luma and chroma: the luma subsampled as the chroma was (siting of " +
+         (m.siting.empty() ? std::string("MPEG-2") : "C" + m.siting) + ")\n";
+  out += "and the chroma subsampled once more the same way, rebuilt under each setting, PSNR of\n";
+  out += "the mean of the two errors against the full luma and the chroma (" +
+         std::to_string(m.scored) + " frames across the clip, peak " + peak + ");\n";
   out += std::string("gain over plain repetition") +
          (m.truth ? "; true gain: the chroma's own, against the 4:4:4 source" : "") +
          ". Best first.\n";
   return out;
+}
+
+// A still clip's chroma as made from whole frames or by fields, with the
+// evidence; null where the scan was read or named.
+std::string JsonSubsampling(const CompareSummary& m) {
+  const CompareSummary::Subsampling& s = m.subsampling;
+  if (!s.read) return "null";
+  return std::string("{\"madeBy\": \"") + (s.MadeByFields() ? "fields" : "frames") +
+         "\", \"fieldsCorrelation\": " + JsonNumber(s.byFields) +
+         ", \"framesCorrelation\": " + JsonNumber(s.wholeFrames) + "}";
 }
 
 std::string JsonDetection(const CompareSummary& m) {
@@ -143,7 +165,8 @@ std::string JsonDetection(const CompareSummary& m) {
          ", \"topFieldFirst\": " + std::to_string(v.topFirst) +
          ", \"bottomFieldFirst\": " + std::to_string(v.bottomFirst) +
          ", \"interlacedOrderUnclear\": " + std::to_string(v.interlaced) +
-         ", \"overriddenBy\": " + overridden + "},\n";
+         ", \"overriddenBy\": " + overridden + ", \"subsampling\": " + JsonSubsampling(m) +
+         "},\n";
 }
 
 std::string JsonRow(const CompareSummary& m, const SettingScore& s) {
@@ -162,6 +185,9 @@ std::string JsonRow(const CompareSummary& m, const SettingScore& s) {
                     ", \"crPsnr\": " + JsonNumber(s.crPsnr) +
                     ", \"chromaPsnr\": " + JsonNumber(s.chromaPsnr) +
                     ", \"gain\": " + JsonNumber(s.gain);
+  if (m.estimated)
+    row += ", \"lumaGain\": " + JsonNumber(s.lumaGain) +
+           ", \"chromaGain\": " + JsonNumber(s.chromaGain);
   if (m.truth)
     row += ", \"trueChromaPsnr\": " + JsonNumber(s.trueChromaPsnr) +
            ", \"trueGain\": " + JsonNumber(s.trueGain);
@@ -186,7 +212,7 @@ std::string JoinOptions(const Setting& s) {
 std::string Recommendation(const CompareSummary& m, const std::vector<SettingScore>& scores) {
   if (scores.empty()) return "No frames, no recommendation.";
   const SettingScore& best = scores.front();
-  const std::string estimated = m.estimated ? " (estimated from luma)" : "";
+  const std::string estimated = m.estimated ? " (estimated from luma and chroma)" : "";
   const std::string still =
       m.Still() ? "The pictures fit both readings; the one that scores best is recommended. " : "";
   if (best.setting.IsRepetition() || best.gain <= 0) {
@@ -231,7 +257,7 @@ std::string FormatJson(const CompareSummary& m, const std::vector<SettingScore>&
   out += "  \"frames\": " + std::to_string(m.frames) + ",\n";
   out += "  \"scan\": \"" + ScanOf(m) + "\",\n";
   if (m.estimated) {
-    out += "  \"estimatedFrom\": \"luma\",\n";
+    out += "  \"estimatedFrom\": \"luma and chroma\",\n";
     out += "  \"framesScored\": " + std::to_string(m.scored) + ",\n";
     out += "  \"siting\": " + JsonString(m.siting.empty() ? "mpeg2" : m.siting) + ",\n";
     out += JsonDetection(m);

@@ -27,6 +27,13 @@ struct CompareSummary {
   char scanOption = 0;  // 'p' or 'i' when --progressive / --interlaced overrode the reading
   char tag = '?';       // the stream's I tag
   bool truth = false;   // 4:4:4 with --blind: each row's true gain beside the estimate
+  // A still clip's chroma, read as made from whole frames or field by field:
+  // how its alternating lines follow the luma's made each way (correlations).
+  struct Subsampling {
+    bool read = false;
+    double wholeFrames = 0, byFields = 0;
+    bool MadeByFields() const { return byFields > wholeFrames; }
+  } subsampling;
   // Both spreads scored, as nothing moves enough to tell the scan.
   bool Still() const {
     return estimated && scanOption == 0 && reading.scan == ScanVerdict::Scan::kStill;

@@ -98,25 +98,54 @@ void ErrorTable::Add(const FrameErrors& e) {
   ++frames_;
 }
 
-std::vector<SettingScore> ErrorTable::Scores(const std::vector<Setting>& settings,
-                                             int bitDepth) const {
-  if (frames_ == 0) return {};
+namespace {
+
+// Scores from each setting's Cb and Cr mean squared errors, best first.
+std::vector<SettingScore> ScoresFromMse(const std::vector<Setting>& settings,
+                                        const std::vector<double>& cb, const std::vector<double>& cr,
+                                        int bitDepth) {
   std::vector<SettingScore> scores;
-  for (size_t i = 0; i < settings.size() && i < cb_.size(); ++i) {
+  for (size_t i = 0; i < settings.size() && i < cb.size(); ++i) {
     SettingScore s;
     s.setting = settings[i];
-    s.cbPsnr = cb_[i].Psnr(bitDepth);
-    s.crPsnr = cr_[i].Psnr(bitDepth);
-    s.chromaMse = (cb_[i].Mse() + cr_[i].Mse()) / 2;
+    s.cbPsnr = PsnrFromMse(cb[i], bitDepth);
+    s.crPsnr = PsnrFromMse(cr[i], bitDepth);
+    s.chromaMse = (cb[i] + cr[i]) / 2;
     s.chromaPsnr = PsnrFromMse(s.chromaMse, bitDepth);
     scores.push_back(s);
   }
+  if (scores.empty()) return scores;
   const double repetition = scores[0].chromaPsnr;  // AllSettings puts it first
   for (SettingScore& s : scores) {
     // Infinite against infinite is no gain; an exact result against a lossy one is an infinite one.
     s.gain = s.chromaPsnr == repetition ? 0.0 : s.chromaPsnr - repetition;
   }
   return MergeScores(scores, {});
+}
+
+}  // namespace
+
+std::vector<SettingScore> ErrorTable::Scores(const std::vector<Setting>& settings,
+                                             int bitDepth) const {
+  if (frames_ == 0) return {};
+  std::vector<double> cb, cr;
+  for (size_t i = 0; i < cb_.size(); ++i) {
+    cb.push_back(cb_[i].Mse());
+    cr.push_back(cr_[i].Mse());
+  }
+  return ScoresFromMse(settings, cb, cr, bitDepth);
+}
+
+std::vector<SettingScore> ErrorTable::MeanScores(const ErrorTable& a, const ErrorTable& b,
+                                                 const std::vector<Setting>& settings,
+                                                 int bitDepth) {
+  if (a.frames_ == 0 || b.frames_ == 0) return {};
+  std::vector<double> cb, cr;
+  for (size_t i = 0; i < a.cb_.size() && i < b.cb_.size(); ++i) {
+    cb.push_back((a.cb_[i].Mse() + b.cb_[i].Mse()) / 2);
+    cr.push_back((a.cr_[i].Mse() + b.cr_[i].Mse()) / 2);
+  }
+  return ScoresFromMse(settings, cb, cr, bitDepth);
 }
 
 std::vector<SettingScore> MergeScores(std::vector<SettingScore> a,

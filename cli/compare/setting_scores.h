@@ -48,8 +48,10 @@ struct SettingScore {
   double chromaPsnr = 0;  // of the MSE of Cb and Cr together
   double gain = 0;        // chromaPsnr minus that of plain repetition, in dB
   double chromaMse = 0;
-  // Where the figures above are estimates: the true ones, when known.
+  // Where the figures above are estimates: the true ones, when known, and
+  // the gains each of the two stand-ins gives on its own.
   double trueChromaPsnr = 0, trueGain = 0;
+  double lumaGain = 0, chromaGain = 0;
 };
 
 // One frame's squared Cb and Cr errors under each setting, in the order of
@@ -68,6 +70,10 @@ class ErrorTable {
   // first: lowest chroma MSE, ties in the order given; gains over the first
   // setting, plain repetition. Empty before the first frame.
   std::vector<SettingScore> Scores(const std::vector<Setting>& settings, int bitDepth) const;
+  // The same from the mean of two tables' mean squared errors, each table
+  // weighing alike whatever its frames' sizes. Empty unless both have frames.
+  static std::vector<SettingScore> MeanScores(const ErrorTable& a, const ErrorTable& b,
+                                              const std::vector<Setting>& settings, int bitDepth);
 
  private:
   std::vector<ErrorTotal> cb_, cr_;

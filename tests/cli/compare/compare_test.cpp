@@ -658,10 +658,25 @@ void Make420(const std::string& src444, char scan, bool byFfmpeg, bool keepTag,
   ASSERT_EQ(std::system(("bash -c \"" + strip + "\"").c_str()), 0) << strip;
 }
 
+// The recommended row's true chroma PSNR and the best row's, from the JSON
+// of a run with the original. (PSNR, not gain: a still clip's rows hold both
+// spreads, whose gains are over two different plain repetitions.)
+void TrueFigures(const std::string& json, double* recommended, double* best) {
+  *best = -INFINITY;
+  *recommended = NAN;
+  std::istringstream lines(json);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("\"trueChromaPsnr\": ") == std::string::npos) continue;
+    const double psnr = std::stod(JsonText(line, "trueChromaPsnr"));
+    if (std::isnan(*recommended)) *recommended = psnr;
+    *best = std::max(*best, psnr);
+  }
+}
+
 // compare reads the scan of 4:2:0 streams from their pictures (the I tag
-// removed) and recommends, from the stream alone, a setting whose true
-// chroma gain is within 0.1 dB of the best; its options, run on the stream,
-// give the true figure it shows.
+// removed), and a still clip's subsampling from its chroma, and recommends,
+// from the stream alone, a setting whose true chroma PSNR is within 0.1 dB
+// of the best; its options, run on the stream, give the true figure it shows.
 TEST(BlindCompare, AdvisesFromThe420Alone) {
   struct Case {
     char scan;         // as BuiltInFrames makes the source
@@ -669,16 +684,21 @@ TEST(BlindCompare, AdvisesFromThe420Alone) {
     bool keepTag;
     const char* reading;
     const char* order;
+    const char* subsampling;  // the JSON's detection.subsampling, as far as it goes
   } const cases[] = {
-      {'p', 'p', false, "progressive", "null"}, {'t', 'i', false, "interlaced", "\"top\""},
-      {'b', 'i', false, "interlaced", "\"bottom\""}, {'s', 'p', false, "still", "null"},
-      {'s', 'i', true, "still", "null"},
+      {'p', 'p', false, "progressive", "null", "null"},
+      {'t', 'i', false, "interlaced", "\"top\"", "null"},
+      {'b', 'i', false, "interlaced", "\"bottom\"", "null"},
+      // A frame of interlaced video frozen, made whole and by fields: the
+      // chroma tells which, whatever the tag.
+      {'s', 'p', false, "still", "null", "{\"madeBy\": \"frames\""},
+      {'s', 'i', false, "still", "null", "{\"madeBy\": \"fields\""},
+      {'s', 'i', true, "still", "null", "{\"madeBy\": \"fields\""},
   };
   for (const Case& c : cases) {
     for (bool byFfmpeg : {false, true}) {
-      // Still clips made by ffmpeg fall short (see the README's agreement table).
-      if (c.scan == 's' && byFfmpeg) continue;
-      SCOPED_TRACE(std::string(1, c.scan) + (byFfmpeg ? " by ffmpeg" : " by compare"));
+      SCOPED_TRACE(std::string(1, c.scan) + c.madeAs + (c.keepTag ? " tagged" : "") +
+                   (byFfmpeg ? " by ffmpeg" : " by compare"));
       ScratchDir dir;
       const std::vector<Planes> source = BuiltInFrames(c.scan, 4);
       WriteClip(dir.File("src.y4m"), source, c.madeAs == 'p' ? 'p' : (c.scan == 'b' ? 'b' : 't'),
@@ -691,17 +711,13 @@ TEST(BlindCompare, AdvisesFromThe420Alone) {
                            c.order),
                 std::string::npos)
           << r.out;
+      EXPECT_NE(r.out.find(std::string("\"subsampling\": ") + c.subsampling), std::string::npos)
+          << r.out;
       const std::vector<JsonRow> rows = JsonRows(r.out);
       ASSERT_FALSE(rows.empty()) << r.out;
-      double best = -INFINITY;
-      std::istringstream lines(r.out);
-      std::string first;
-      for (std::string line; std::getline(lines, line);) {
-        if (line.find("\"trueGain\": ") == std::string::npos) continue;
-        if (first.empty()) first = line;
-        best = std::max(best, std::stod(JsonText(line, "trueGain")));
-      }
-      EXPECT_GE(std::stod(JsonText(first, "trueGain")), best - 0.1) << r.out;
+      double recommended = 0, best = 0;
+      TrueFigures(r.out, &recommended, &best);
+      EXPECT_GE(recommended, best - 0.1) << r.out;
       // The recommended options on the same stream give that true figure.
       std::vector<std::string> args = rows[0].options;
       args.push_back(dir.File("420.y4m"));
@@ -709,9 +725,41 @@ TEST(BlindCompare, AdvisesFromThe420Alone) {
       ASSERT_EQ(RunQuorvel(args), 0);
       double cb = 0, cr = 0, chroma = 0;
       StreamPsnr(source, ReadClip(dir.File("out.y4m")), &cb, &cr, &chroma);
-      EXPECT_EQ(Fixed(chroma, 4), JsonText(first, "trueChromaPsnr"));
+      EXPECT_EQ(Fixed(chroma, 4), Fixed(recommended, 4));
     }
   }
+}
+
+// Colour edges on flat luma: the luma alone sees no difference between the
+// settings, the stream's own chroma does. Vertical bars of colour, one
+// every 13 columns, and horizontal ones every 11 rows, over flat grey luma,
+// the chroma made whole at MPEG-2 siting: the advice beats plain
+// repetition, and is the truly best setting.
+TEST(BlindCompare, SeesColourEdgesTheLumaLacks) {
+  ScratchDir dir;
+  std::vector<Planes> source(2);
+  for (Planes& p : source) {
+    p.width = p.chromaWidth = 160;
+    p.height = p.chromaHeight = 96;
+    p.y.assign(size_t(160) * 96, 128);
+    p.cb.resize(p.y.size());
+    p.cr.resize(p.y.size());
+    for (int32_t y = 0; y < 96; ++y)
+      for (int32_t x = 0; x < 160; ++x) {
+        p.cb[size_t(y) * 160 + size_t(x)] = (x / 13) % 2 ? 200 : 60;
+        p.cr[size_t(y) * 160 + size_t(x)] = (y / 11) % 2 ? 190 : 70;
+      }
+  }
+  WriteClip(dir.File("src.y4m"), source, 'p', true);
+  Make420(dir.File("src.y4m"), 'p', false, true, dir.File("420.y4m"));
+  const RunResult r = Compare({"--json", "--original", dir.File("src.y4m"), dir.File("420.y4m")});
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  const std::vector<JsonRow> rows = JsonRows(r.out);
+  ASSERT_FALSE(rows.empty()) << r.out;
+  EXPECT_NE(rows[0].options, (std::vector<std::string>{"-v", "0", "--progressive"})) << r.out;
+  double recommended = 0, best = 0;
+  TrueFigures(r.out, &recommended, &best);
+  EXPECT_GE(recommended, best - 0.1) << r.out;
 }
 
 }  // namespace
