@@ -1,6 +1,8 @@
 #include "cli/compare/blind_run.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -24,6 +26,13 @@ namespace quorvel::cli {
 namespace {
 
 constexpr std::string_view kCommand = "quorvel compare";
+
+// How much worse (dB) the chroma stand-in may find the luma's choice than
+// its own before both stand-ins rank the settings. Measured on the agreement
+// clips: the built-in clip made by compare's own subsampler disagrees by up
+// to 0.35 dB and is ranked right by the luma alone; testsrc2's colour bars,
+// 0.7 dB and more, are ranked right only with the chroma.
+constexpr double kChromaDisagreement = 0.5;
 
 // Frames whose scan is read, at most (twice this on long clips, spread evenly).
 constexpr int64_t kScanFrames = 1000;
@@ -193,9 +202,12 @@ class BlindRun {
     }
   }
 
-  // Every setting of the spreads the reading leaves, best first.
-  std::vector<SettingScore> Scores() const {
-    std::vector<SettingScore> all;
+  // Every setting of the spreads the reading leaves, best first: ranked by
+  // the luma stand-in, unless the chroma stand-in finds the luma's choice
+  // more than kChromaDisagreement worse than its own, a sign of colour edges
+  // the luma lacks; then by the mean of the two stand-ins' errors.
+  std::vector<SettingScore> Scores() {
+    std::vector<SettingScore> byLuma, byBoth;
     for (int spread : {0, 1}) {
       if (!ScoresSpread(spread) || (!summary_.Still() && (spread == 1) != summary_.interlaced)) continue;
       ErrorTable luma, chroma, truth;
@@ -207,12 +219,27 @@ class BlindRun {
       }
       const std::vector<Setting>& settings = comparisons_[spread]->Settings();
       const int bits = summary_.bitDepth;
-      std::vector<SettingScore> scores = ErrorTable::MeanScores(luma, chroma, settings, bits);
-      AddWitnesses(luma.Scores(settings, bits), chroma.Scores(settings, bits), &scores);
-      if (summary_.truth) AddTruth(truth.Scores(settings, bits), &scores);
-      all = MergeScores(all, scores);
+      const std::vector<SettingScore> lumaScores = luma.Scores(settings, bits);
+      const std::vector<SettingScore> chromaScores = chroma.Scores(settings, bits);
+      std::vector<SettingScore> both = ErrorTable::MeanScores(luma, chroma, settings, bits);
+      std::vector<SettingScore> lumaOnly = lumaScores;
+      for (std::vector<SettingScore>* scores : {&both, &lumaOnly}) {
+        AddWitnesses(lumaScores, chromaScores, scores);
+        if (summary_.truth) AddTruth(truth.Scores(settings, bits), scores);
+      }
+      byLuma = MergeScores(byLuma, lumaOnly);
+      byBoth = MergeScores(byBoth, both);
     }
-    return all;
+    if (byLuma.empty()) return byLuma;
+    double chromaBest = byLuma.front().chromaStandInMse;
+    for (const SettingScore& s : byLuma) chromaBest = std::min(chromaBest, s.chromaStandInMse);
+    const double lumaChoice = byLuma.front().chromaStandInMse;
+    summary_.chromaDisagreement =
+        lumaChoice <= chromaBest ? 0.0
+        : chromaBest <= 0        ? INFINITY
+                                 : 10 * std::log10(lumaChoice / chromaBest);
+    summary_.rankedByBoth = summary_.chromaDisagreement > kChromaDisagreement;
+    return summary_.rankedByBoth ? byBoth : byLuma;
   }
 
   static void AddWitnesses(const std::vector<SettingScore>& luma,
@@ -222,7 +249,10 @@ class BlindRun {
       for (const SettingScore& l : luma)
         if (SettingName(l.setting) == SettingName(s.setting)) s.lumaGain = l.gain;
       for (const SettingScore& c : chroma)
-        if (SettingName(c.setting) == SettingName(s.setting)) s.chromaGain = c.gain;
+        if (SettingName(c.setting) == SettingName(s.setting)) {
+          s.chromaGain = c.gain;
+          s.chromaStandInMse = c.chromaMse;
+        }
     }
   }
 
@@ -254,7 +284,7 @@ class BlindRun {
         "Crop " + std::to_string(crop.w) + "x" + std::to_string(crop.h) + " at (" +
             std::to_string(crop.x) + ", " + std::to_string(crop.y) + "), enlarged " +
             std::to_string(Magnification(crop)) + "x, where the two differ most.",
-        "Gain estimated from luma and chroma over " + std::to_string(summary_.scored) + " frames.",
+        std::string("Gain estimated from ") + (summary_.rankedByBoth ? "luma and chroma" : "luma") + " over " + std::to_string(summary_.scored) + " frames.",
     };
     std::vector<PicturePanel> panels;
     if (summary_.truth)

@@ -122,11 +122,21 @@ std::string Header(const CompareSummary& m) {
     return out + "(all frames, peak " + peak + "); gain over plain repetition. Best first.\n";
   }
   out += ScanLines(m);
-  out += "Estimated from luma and chroma: the luma subsampled as the chroma was (siting of " +
-         (m.siting.empty() ? std::string("MPEG-2") : "C" + m.siting) + ")\n";
-  out += "and the chroma subsampled once more the same way, rebuilt under each setting, PSNR of\n";
-  out += "the mean of the two errors against the full luma and the chroma (" +
-         std::to_string(m.scored) + " frames across the clip, peak " + peak + ");\n";
+  const std::string siting = m.siting.empty() ? std::string("MPEG-2") : "C" + m.siting;
+  const std::string frames =
+      std::to_string(m.scored) + " frames across the clip, peak " + peak + ");\n";
+  out += "The chroma subsampled once more as it was made finds the luma's choice " +
+         Printf("%.2f", m.chromaDisagreement) + " dB worse than its own" +
+         (m.rankedByBoth ? ": colour\nedges the luma lacks, so both rank.\n" : ".\n");
+  if (m.rankedByBoth) {
+    out += "Estimated from luma and chroma: the luma subsampled as the chroma was (siting of " +
+           siting + ")\nand the chroma subsampled once more the same way, rebuilt under each "
+           "setting, PSNR of\nthe mean of the two errors against the full luma and the chroma (" +
+           frames;
+  } else {
+    out += "Estimated from luma: the luma subsampled as the chroma was (siting of " + siting +
+           "), rebuilt under\neach setting, PSNR against the full luma (" + frames;
+  }
   out += std::string("gain over plain repetition") +
          (m.truth ? "; true gain: the chroma's own, against the 4:4:4 source" : "") +
          ". Best first.\n";
@@ -212,7 +222,9 @@ std::string JoinOptions(const Setting& s) {
 std::string Recommendation(const CompareSummary& m, const std::vector<SettingScore>& scores) {
   if (scores.empty()) return "No frames, no recommendation.";
   const SettingScore& best = scores.front();
-  const std::string estimated = m.estimated ? " (estimated from luma and chroma)" : "";
+  const std::string estimated = !m.estimated      ? ""
+                                    : m.rankedByBoth ? " (estimated from luma and chroma)"
+                                                     : " (estimated from luma)";
   const std::string still =
       m.Still() ? "The pictures fit both readings; the one that scores best is recommended. " : "";
   if (best.setting.IsRepetition() || best.gain <= 0) {
@@ -257,7 +269,9 @@ std::string FormatJson(const CompareSummary& m, const std::vector<SettingScore>&
   out += "  \"frames\": " + std::to_string(m.frames) + ",\n";
   out += "  \"scan\": \"" + ScanOf(m) + "\",\n";
   if (m.estimated) {
-    out += "  \"estimatedFrom\": \"luma and chroma\",\n";
+    out += std::string("  \"estimatedFrom\": \"") + (m.rankedByBoth ? "luma and chroma" : "luma") +
+           "\",\n";
+    out += "  \"chromaDisagreement\": " + JsonNumber(m.chromaDisagreement) + ",\n";
     out += "  \"framesScored\": " + std::to_string(m.scored) + ",\n";
     out += "  \"siting\": " + JsonString(m.siting.empty() ? "mpeg2" : m.siting) + ",\n";
     out += JsonDetection(m);

@@ -27,6 +27,10 @@ struct CompareSummary {
   char scanOption = 0;  // 'p' or 'i' when --progressive / --interlaced overrode the reading
   char tag = '?';       // the stream's I tag
   bool truth = false;   // 4:4:4 with --blind: each row's true gain beside the estimate
+  // Ranked by both stand-ins, luma and chroma, or by the luma alone, as the
+  // chroma stand-in found the luma's choice this much worse than its own (dB).
+  bool rankedByBoth = false;
+  double chromaDisagreement = 0;
   // A still clip's chroma, read as made from whole frames or field by field:
   // how its alternating lines follow the luma's made each way (correlations).
   struct Subsampling {

@@ -52,6 +52,7 @@ struct SettingScore {
   // the gains each of the two stand-ins gives on its own.
   double trueChromaPsnr = 0, trueGain = 0;
   double lumaGain = 0, chromaGain = 0;
+  double chromaStandInMse = 0;  // the chroma stand-in's chromaMse
 };
 
 // One frame's squared Cb and Cr errors under each setting, in the order of

@@ -145,7 +145,7 @@ TEST(CompareReport, EstimatedFromTheStreamAlone) {
         "The stream's I tag says progressive (Ip), its pictures interlaced, bottom field first: "
         "the options below name the scan, which overrides the tag.\n",
         "(siting of C420jpeg)", "Cb est.", "16 frames across the clip",
-        "+1.00 dB over plain repetition (estimated from luma and chroma) (quorvel -v 3 --interlaced; in the "
+        "+1.00 dB over plain repetition (estimated from luma) (quorvel -v 3 --interlaced; in the "
         "host, with the clip taken as interlaced, \xe7\xb8\xa6 3,"})
     EXPECT_NE(table.find(text), std::string::npos) << text << "\n" << table;
   const std::string json = FormatJson(m, scores);
