@@ -28,11 +28,13 @@ namespace {
 constexpr std::string_view kCommand = "quorvel compare";
 
 // How much worse (dB) the chroma stand-in may find the luma's choice than
-// its own before both stand-ins rank the settings. Measured on the agreement
-// clips: the built-in clip made by compare's own subsampler disagrees by up
-// to 0.35 dB and is ranked right by the luma alone; testsrc2's colour bars,
-// 0.7 dB and more, are ranked right only with the chroma.
-constexpr double kChromaDisagreement = 0.5;
+// its own before both stand-ins rank the settings. Set from the agreement
+// clips (scripts/compare-agreement.sh): where the luma alone ranks right the
+// chroma disagrees by up to 0.54 dB (the built-in clip made by compare's
+// own subsampler: 0.35 dB, whose aliased detail the chroma one octave down
+// takes for its own); testsrc2's colour bars made by compare, which only the
+// chroma sees, disagree by 0.73 dB and more.
+constexpr double kChromaDisagreement = 0.6;
 
 // Frames whose scan is read, at most (twice this on long clips, spread evenly).
 constexpr int64_t kScanFrames = 1000;
@@ -169,6 +171,8 @@ class BlindRun {
     for (int made : {0, 1}) {
       if (!ScoresSpread(made)) continue;
       MakeLumaStandIn(in420, siting_, made == 1, &target_, &standIn_);
+      lumaMade_[made].swap(standIn_.cb);
+      standIn_.cb = lumaMade_[made];
       for (int spread : {0, 1})
         if (spread == made || summary_.scanOption == 0)
           scored.luma[2 * made + spread] = comparisons_[spread]->Measure(target_, standIn_);
@@ -180,7 +184,8 @@ class BlindRun {
     for (int spread : {0, 1})
       if (truth != nullptr && ScoresSpread(spread))
         scored.truth[spread] = comparisons_[spread]->Measure(*truth, in420);
-    if (summary_.scanOption == 0) scored.subsampling = MeasureSubsampling(in420, siting_);
+    if (summary_.scanOption == 0)
+      scored.subsampling = MeasureSubsampling(in420, lumaMade_[0], lumaMade_[1]);
     return scored;
   }
 
@@ -310,6 +315,7 @@ class BlindRun {
   FrameSample<FrameScan> scanFrames_;
   Progress progress_{std::string(kCommand), options_.quiet};
   Planes target_, standIn_;
+  std::vector<uint16_t> lumaMade_[2];  // the luma subsampled from whole frames, by fields
   Planes picture420_, pictureSource_, originalFrame_;
   bool pictureSeen_ = false;
 };

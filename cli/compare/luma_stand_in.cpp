@@ -19,8 +19,15 @@ void MakeLumaStandIn(const Planes& frame, const ChromaSiting& siting, bool inter
   standIn420->y = frame.y;
   SubsamplePlane(frame.y, w, h, frame.bitDepth, siting.cb, siting.lowpass, interlaced,
                  &standIn420->cb);
-  SubsamplePlane(frame.y, w, h, frame.bitDepth, siting.cr, siting.lowpass, interlaced,
-                 &standIn420->cr);
+  // Most sitings put Cb and Cr on the same sites: one subsampling serves both.
+  const bool sameSites = siting.cb.column == siting.cr.column && siting.cb.row == siting.cr.row &&
+                         siting.cb.fieldLine[0] == siting.cr.fieldLine[0] &&
+                         siting.cb.fieldLine[1] == siting.cr.fieldLine[1];
+  if (sameSites)
+    standIn420->cr = standIn420->cb;
+  else
+    SubsamplePlane(frame.y, w, h, frame.bitDepth, siting.cr, siting.lowpass, interlaced,
+                   &standIn420->cr);
 }
 
 }  // namespace quorvel::cli

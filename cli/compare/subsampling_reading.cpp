@@ -34,14 +34,12 @@ double SubsamplingEvidence::Correlation(int made) const {
   return (cl[made] - c * l[made] / n) / std::sqrt(varC * varL);
 }
 
-SubsamplingEvidence MeasureSubsampling(const Planes& frame420, const ChromaSiting& siting) {
+SubsamplingEvidence MeasureSubsampling(const Planes& frame420, const std::vector<uint16_t>& lumaWhole,
+                                       const std::vector<uint16_t>& lumaFields) {
   SubsamplingEvidence e;
   const int32_t cw = frame420.chromaWidth, ch = frame420.chromaHeight;
   if (ch < 3) return e;
-  std::vector<uint16_t> luma[2];
-  for (int m : {0, 1})
-    SubsamplePlane(frame420.y, frame420.width, frame420.height, frame420.bitDepth, siting.cb,
-                   siting.lowpass, m == 1, &luma[m]);
+  const std::vector<uint16_t>* luma[2] = {&lumaWhole, &lumaFields};
   for (int32_t j = 1; j + 1 < ch; ++j) {
     for (int32_t i = 0; i < cw; ++i) {
       const double c = Alternation(frame420.cb, cw, j, i) + Alternation(frame420.cr, cw, j, i);
@@ -49,7 +47,7 @@ SubsamplingEvidence MeasureSubsampling(const Planes& frame420, const ChromaSitin
       e.c += c;
       e.cc += c * c;
       for (int m : {0, 1}) {
-        const double l = Alternation(luma[m], cw, j, i);
+        const double l = Alternation(*luma[m], cw, j, i);
         e.l[m] += l;
         e.ll[m] += l * l;
         e.cl[m] += c * l;

@@ -10,8 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-#include "cli/compare/subsample.h"
 #include "cli/stream/y4m.h"
 
 namespace quorvel::cli {
@@ -27,7 +27,9 @@ struct SubsamplingEvidence {
   double Correlation(int made) const;
 };
 
-// One 4:2:0 frame's evidence.
-SubsamplingEvidence MeasureSubsampling(const Planes& frame420, const ChromaSiting& siting);
+// One 4:2:0 frame's evidence, given its luma subsampled at Cb's siting from
+// whole frames (`lumaWhole`) and field by field (`lumaFields`), chroma-sized.
+SubsamplingEvidence MeasureSubsampling(const Planes& frame420, const std::vector<uint16_t>& lumaWhole,
+                                       const std::vector<uint16_t>& lumaFields);
 
 }  // namespace quorvel::cli
