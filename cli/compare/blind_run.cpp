@@ -11,8 +11,8 @@
 #include "cli/common/exit_codes.h"
 #include "cli/common/messages.h"
 #include "cli/common/progress.h"
-#include "cli/compare/frame_sample.h"
 #include "cli/compare/chroma_stand_in.h"
+#include "cli/compare/frame_sample.h"
 #include "cli/compare/luma_stand_in.h"
 #include "cli/compare/picture.h"
 #include "cli/compare/report.h"
@@ -171,8 +171,7 @@ class BlindRun {
     for (int made : {0, 1}) {
       if (!ScoresSpread(made)) continue;
       MakeLumaStandIn(in420, siting_, made == 1, &target_, &standIn_);
-      lumaMade_[made].swap(standIn_.cb);
-      standIn_.cb = lumaMade_[made];
+      lumaMade_[made] = standIn_.cb;  // kept for a still clip's evidence
       for (int spread : {0, 1})
         if (spread == made || summary_.scanOption == 0)
           scored.luma[2 * made + spread] = comparisons_[spread]->Measure(target_, standIn_);
@@ -235,16 +234,20 @@ class BlindRun {
       byLuma = MergeScores(byLuma, lumaOnly);
       byBoth = MergeScores(byBoth, both);
     }
-    if (byLuma.empty()) return byLuma;
-    double chromaBest = byLuma.front().chromaStandInMse;
-    for (const SettingScore& s : byLuma) chromaBest = std::min(chromaBest, s.chromaStandInMse);
-    const double lumaChoice = byLuma.front().chromaStandInMse;
-    summary_.chromaDisagreement =
-        lumaChoice <= chromaBest ? 0.0
-        : chromaBest <= 0        ? INFINITY
-                                 : 10 * std::log10(lumaChoice / chromaBest);
+    summary_.chromaDisagreement = ChromaDisagreement(byLuma);
     summary_.rankedByBoth = summary_.chromaDisagreement > kChromaDisagreement;
     return summary_.rankedByBoth ? byBoth : byLuma;
+  }
+
+  // How much worse (dB) the chroma stand-in finds the luma's choice, the
+  // first of `byLuma`, than its own best.
+  static double ChromaDisagreement(const std::vector<SettingScore>& byLuma) {
+    if (byLuma.empty()) return 0;
+    double best = byLuma.front().chromaStandInMse;
+    for (const SettingScore& s : byLuma) best = std::min(best, s.chromaStandInMse);
+    const double lumaChoice = byLuma.front().chromaStandInMse;
+    if (lumaChoice <= best) return 0;
+    return best <= 0 ? INFINITY : 10 * std::log10(lumaChoice / best);
   }
 
   static void AddWitnesses(const std::vector<SettingScore>& luma,
@@ -289,7 +292,8 @@ class BlindRun {
         "Crop " + std::to_string(crop.w) + "x" + std::to_string(crop.h) + " at (" +
             std::to_string(crop.x) + ", " + std::to_string(crop.y) + "), enlarged " +
             std::to_string(Magnification(crop)) + "x, where the two differ most.",
-        std::string("Gain estimated from ") + (summary_.rankedByBoth ? "luma and chroma" : "luma") + " over " + std::to_string(summary_.scored) + " frames.",
+        std::string("Gain estimated from ") + (summary_.rankedByBoth ? "luma and chroma" : "luma") +
+            " over " + std::to_string(summary_.scored) + " frames.",
     };
     std::vector<PicturePanel> panels;
     if (summary_.truth)

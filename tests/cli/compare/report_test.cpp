@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorvel::cli {
@@ -156,6 +157,48 @@ TEST(CompareReport, EstimatedFromTheStreamAlone) {
       << json;
   m.tag = 'b';
   EXPECT_EQ(FormatTable(m, scores).find("I tag says"), std::string::npos);
+}
+
+// Which stand-ins ranked and why, and a still clip's subsampling with its
+// evidence, in the table and in JSON.
+TEST(CompareReport, SaysWhichStandInsRankedAndHowAStillClipWasMade) {
+  CompareSummary m = Summary();
+  m.estimated = true;
+  m.scored = 8;
+  m.reading.scan = ScanVerdict::Scan::kStill;
+  m.chromaDisagreement = 0.8;
+  m.rankedByBoth = true;
+  m.subsampling.read = true;
+  m.subsampling.byFields = 0.61;
+  m.subsampling.wholeFrames = 0.13;
+  const std::vector<SettingScore> scores = {Score(3, false, false, 31, 31, 1),
+                                            Score(0, false, false, 30, 30, 0)};
+  const std::string table = FormatTable(m, scores);
+  for (const char* text :
+       {"finds the luma's choice 0.80 dB worse than its own: colour\nedges the luma lacks, so "
+        "both rank.\n",
+        "Its chroma reads as made field by field: its alternating lines follow the luma's made "
+        "that way (correlation 0.61, against 0.13 made from whole frames).\n",
+        "Estimated from luma and chroma:", "(estimated from luma and chroma)"})
+    EXPECT_NE(table.find(text), std::string::npos) << text << "\n" << table;
+  const std::string json = FormatJson(m, scores);
+  for (const char* text :
+       {"\"estimatedFrom\": \"luma and chroma\",\n  \"chromaDisagreement\": 0.8000,\n",
+        "\"subsampling\": {\"madeBy\": \"fields\", \"fieldsCorrelation\": 0.6100, "
+        "\"framesCorrelation\": 0.1300}},\n"})
+    EXPECT_NE(json.find(text), std::string::npos) << text << "\n" << json;
+
+  m.rankedByBoth = false;
+  m.chromaDisagreement = 0.2;
+  std::swap(m.subsampling.byFields, m.subsampling.wholeFrames);
+  const std::string lumaTable = FormatTable(m, scores);
+  for (const char* text :
+       {"finds the luma's choice 0.20 dB worse than its own.\n",
+        "Its chroma reads as made from whole frames: its alternating lines follow the luma's made "
+        "that way (correlation 0.61, against 0.13 made field by field).\n",
+        "Estimated from luma: the luma", "(estimated from luma) ("})
+    EXPECT_NE(lumaTable.find(text), std::string::npos) << text << "\n" << lumaTable;
+  EXPECT_NE(FormatJson(m, scores).find("\"madeBy\": \"frames\""), std::string::npos);
 }
 
 TEST(CompareReport, Figures) {
