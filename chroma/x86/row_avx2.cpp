@@ -67,8 +67,10 @@ inline Vec OddPairs(Vec even, Vec nextEven) {
 // The fused kernels store chroma under dword masks (vpmaskmovd), so they
 // neither read nor write luma: the even pairs into the block seen from byte
 // 2, the odd pairs into the block seen from byte 8. Masked-off dwords are not
-// touched (and cannot fault); on the CPUs measured such a store costs what a
-// plain one does, and it saves loading and blending the block.
+// written; each store's 32 bytes lie within pixels 0 .. 17 of the block,
+// which the sweep only works on when the row has them, so no implementation
+// can fault on a masked-off dword either. On the CPUs measured such a store
+// costs what a plain one does, and it saves loading and blending the block.
 inline Vec DwordMask(int bits) {
   return _mm256_setr_epi32(-(bits & 1), -(bits >> 1 & 1), -(bits >> 2 & 1), -(bits >> 3 & 1),
                            -(bits >> 4 & 1), -(bits >> 5 & 1), -(bits >> 6 & 1),
