@@ -36,6 +36,13 @@ constexpr std::string_view kCommand = "quorvel compare";
 // chroma sees, disagree by 0.73 dB and more.
 constexpr double kChromaDisagreement = 0.6;
 
+// Below this (dB) the luma's estimates of two settings are a tie, which the
+// chroma stand-in breaks: on progressive material made by compare's own
+// subsampler, vertical 0 and 3 with the horizontal pass come out this close
+// on the luma of natural pictures, and the chroma, smoother than the luma,
+// gains more from vertical 3, as it truly does.
+constexpr double kLumaTie = 0.1;
+
 // Frames whose scan is read, at most (twice this on long clips, spread evenly).
 constexpr int64_t kScanFrames = 1000;
 
@@ -201,6 +208,7 @@ class BlindRun {
       SubsamplingEvidence evidence;
       for (const auto& kept : scored_.Kept()) evidence.Add(kept.second.subsampling);
       summary_.subsampling.read = true;
+      summary_.subsampling.tag = summary_.tag;
       summary_.subsampling.wholeFrames = evidence.Correlation(0);
       summary_.subsampling.byFields = evidence.Correlation(1);
     }
@@ -236,7 +244,21 @@ class BlindRun {
     }
     summary_.chromaDisagreement = ChromaDisagreement(byLuma);
     summary_.rankedByBoth = summary_.chromaDisagreement > kChromaDisagreement;
-    return summary_.rankedByBoth ? byBoth : byLuma;
+    if (summary_.rankedByBoth) return byBoth;
+    LeaveTiesToTheChroma(&byLuma);
+    return byLuma;
+  }
+
+  // The settings the luma finds within kLumaTie of its best, which it cannot
+  // tell apart, put in the chroma stand-in's order.
+  static void LeaveTiesToTheChroma(std::vector<SettingScore>* byLuma) {
+    if (byLuma->empty()) return;
+    const double best = byLuma->front().chromaMse;
+    auto tied = byLuma->begin();
+    while (tied != byLuma->end() && tied->chromaMse <= best * std::pow(10.0, kLumaTie / 10)) ++tied;
+    std::stable_sort(byLuma->begin(), tied, [](const SettingScore& a, const SettingScore& b) {
+      return a.chromaStandInMse < b.chromaStandInMse;
+    });
   }
 
   // How much worse (dB) the chroma stand-in finds the luma's choice, the

@@ -80,7 +80,13 @@ bool TagDisagrees(const CompareSummary& m) {
 // How a still clip's chroma reads as made, and on what evidence.
 std::string SubsamplingLine(const CompareSummary::Subsampling& s) {
   const bool fields = s.MadeByFields();
-  return std::string("Its chroma reads as made ") + (fields ? "field by field" : "from whole frames") +
+  const std::string way = fields ? "field by field" : "from whole frames";
+  if (!s.Clear())
+    return "Its chroma does not tell how it was made (its alternating lines follow the luma's "
+           "made field by field\nwith correlation " + Printf("%.2f", s.byFields) +
+           ", from whole frames " + Printf("%.2f", s.wholeFrames) + "): taken as made " + way +
+           (s.tag == 't' || s.tag == 'b' ? ", as its I tag says.\n" : ".\n");
+  return "Its chroma reads as made " + way +
          ": its alternating lines follow the luma's made that way (correlation " +
          Printf("%.2f", fields ? s.byFields : s.wholeFrames) + ", against " +
          Printf("%.2f", fields ? s.wholeFrames : s.byFields) + " made " +
@@ -149,7 +155,7 @@ std::string JsonSubsampling(const CompareSummary& m) {
   const CompareSummary::Subsampling& s = m.subsampling;
   if (!s.read) return "null";
   return std::string("{\"madeBy\": \"") + (s.MadeByFields() ? "fields" : "frames") +
-         "\", \"fieldsCorrelation\": " + JsonNumber(s.byFields) +
+         "\", \"clear\": " + (s.Clear() ? "true" : "false") + ", \"fieldsCorrelation\": " + JsonNumber(s.byFields) +
          ", \"framesCorrelation\": " + JsonNumber(s.wholeFrames) + "}";
 }
 

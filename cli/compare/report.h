@@ -36,7 +36,16 @@ struct CompareSummary {
   struct Subsampling {
     bool read = false;
     double wholeFrames = 0, byFields = 0;
-    bool MadeByFields() const { return byFields > wholeFrames; }
+    char tag = '?';  // the stream's I tag, which decides where the two are too close to tell
+    // Correlations closer than this tell nothing: a frozen interlaced frame
+    // reads 0.1 to 0.5 apart; a progressive one, whose fields hardly differ,
+    // read up to 0.035 toward fields when made whole and 0.06 or more when
+    // made by fields, on the clips measured.
+    static constexpr double kMargin = 0.05;
+    bool Clear() const { return byFields > wholeFrames + kMargin || wholeFrames > byFields + kMargin; }
+    bool MadeByFields() const {
+      return Clear() ? byFields > wholeFrames : tag == 't' || tag == 'b';
+    }
   } subsampling;
   // Both spreads scored, as nothing moves enough to tell the scan.
   bool Still() const {

@@ -184,7 +184,7 @@ TEST(CompareReport, SaysWhichStandInsRankedAndHowAStillClipWasMade) {
   const std::string json = FormatJson(m, scores);
   for (const char* text :
        {"\"estimatedFrom\": \"luma and chroma\",\n  \"chromaDisagreement\": 0.8000,\n",
-        "\"subsampling\": {\"madeBy\": \"fields\", \"fieldsCorrelation\": 0.6100, "
+        "\"subsampling\": {\"madeBy\": \"fields\", \"clear\": true, \"fieldsCorrelation\": 0.6100, "
         "\"framesCorrelation\": 0.1300}},\n"})
     EXPECT_NE(json.find(text), std::string::npos) << text << "\n" << json;
 
@@ -199,6 +199,19 @@ TEST(CompareReport, SaysWhichStandInsRankedAndHowAStillClipWasMade) {
         "Estimated from luma: the luma", "(estimated from luma) ("})
     EXPECT_NE(lumaTable.find(text), std::string::npos) << text << "\n" << lumaTable;
   EXPECT_NE(FormatJson(m, scores).find("\"madeBy\": \"frames\""), std::string::npos);
+
+  // Too close to tell: the I tag decides, and the table says so.
+  m.subsampling.byFields = 0.40;
+  m.subsampling.wholeFrames = 0.37;
+  for (char tag : {'t', 'p'}) {
+    m.subsampling.tag = tag;
+    const std::string closeTable = FormatTable(m, scores);
+    const std::string said = tag == 't' ? "taken as made field by field, as its I tag says.\n"
+                                        : "taken as made from whole frames.\n";
+    EXPECT_NE(closeTable.find("Its chroma does not tell how it was made"), std::string::npos)
+        << closeTable;
+    EXPECT_NE(closeTable.find(said), std::string::npos) << closeTable;
+  }
 }
 
 TEST(CompareReport, Figures) {
