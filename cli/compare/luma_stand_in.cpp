@@ -5,17 +5,11 @@ namespace quorvel::cli {
 void MakeLumaStandIn(const Planes& frame, const ChromaSiting& siting, bool interlaced,
                      Planes* target, Planes* standIn420) {
   const int32_t w = frame.width, h = frame.height;
-  target->width = target->chromaWidth = w;
-  target->height = target->chromaHeight = h;
-  target->bitDepth = frame.bitDepth;
+  SetFrameShape(w, h, frame.bitDepth, false, target);
   target->y = frame.y;
   target->cb = frame.y;
   target->cr = frame.y;
-  standIn420->width = w;
-  standIn420->height = h;
-  standIn420->chromaWidth = (w + 1) / 2;
-  standIn420->chromaHeight = (h + 1) / 2;
-  standIn420->bitDepth = frame.bitDepth;
+  SetFrameShape(w, h, frame.bitDepth, true, standIn420);
   standIn420->y = frame.y;
   SubsamplePlane(frame.y, w, h, frame.bitDepth, siting.cb, siting.lowpass, interlaced,
                  &standIn420->cb);

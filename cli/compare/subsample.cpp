@@ -156,13 +156,17 @@ void SubsamplePlane(const std::vector<uint16_t>& src, int32_t w, int32_t h, int 
   SubsampleBicubic(src, w, h, bitDepth, siting, interlaced, dst);
 }
 
+void SetFrameShape(int32_t w, int32_t h, int bitDepth, bool chroma420, Planes* out) {
+  out->width = w;
+  out->height = h;
+  out->chromaWidth = chroma420 ? (w + 1) / 2 : w;
+  out->chromaHeight = chroma420 ? (h + 1) / 2 : h;
+  out->bitDepth = bitDepth;
+}
+
 void SubsampleTo420(const Planes& in444, bool interlaced, Planes* out420) {
   const int32_t w = in444.width, h = in444.height;
-  out420->width = w;
-  out420->height = h;
-  out420->chromaWidth = (w + 1) / 2;
-  out420->chromaHeight = (h + 1) / 2;
-  out420->bitDepth = in444.bitDepth;
+  SetFrameShape(w, h, in444.bitDepth, true, out420);
   out420->y = in444.y;
   const ChromaSiting s = Mpeg2Siting();
   SubsamplePlane(in444.cb, w, h, s.cb, interlaced, &out420->cb);

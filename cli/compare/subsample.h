@@ -72,6 +72,10 @@ void SubsamplePlane(const std::vector<uint16_t>& src, int32_t w, int32_t h, int 
                     const PlaneSiting& siting, Lowpass lowpass, bool interlaced,
                     std::vector<uint16_t>* dst);
 
+// Sets out's sizes and depth for a w x h frame: 4:2:0 ((w+1)/2 x (h+1)/2
+// chroma) or 4:4:4. The planes are left to the caller.
+void SetFrameShape(int32_t w, int32_t h, int bitDepth, bool chroma420, Planes* out);
+
 // Both chroma planes at MPEG-2 siting; luma is copied. in444 holds w x h
 // samples in every plane.
 void SubsampleTo420(const Planes& in444, bool interlaced, Planes* out420);
