@@ -243,24 +243,24 @@ void RegisterRowsInCache() {
   constexpr int32_t w = 1920;
   struct RowKernel {
     const char* name;
-    int rows;  // rows written
+    int rows;    // rows written
+    bool fused;  // a kernel doing both steps, which not every level has
     void (*run)(const RowKernels& k, YccPixel* const r[3]);
   };
   static const RowKernel kKernels[] = {
-      {"HorizontalRow", 1, [](const RowKernels& k, YccPixel* const r[3]) { k.horizontal(r[0], w); }},
-      {"AvgUpRow", 1, [](const RowKernels& k, YccPixel* const r[3]) { k.avgUp(r[1], r[0], r[2], w, 0); }},
-      {"Blend31Rows", 2, [](const RowKernels& k, YccPixel* const r[3]) { k.blend31(r[0], r[1], w, 0); }},
-      {"AvgUpHorizontalRow", 2,
+      {"HorizontalRow", 1, false, [](const RowKernels& k, YccPixel* const r[3]) { k.horizontal(r[0], w); }},
+      {"AvgUpRow", 1, false, [](const RowKernels& k, YccPixel* const r[3]) { k.avgUp(r[1], r[0], r[2], w, 0); }},
+      {"Blend31Rows", 2, false, [](const RowKernels& k, YccPixel* const r[3]) { k.blend31(r[0], r[1], w, 0); }},
+      {"AvgUpHorizontalRow", 2, true,
        [](const RowKernels& k, YccPixel* const r[3]) { k.avgUpHorizontal(r[1], r[0], r[2], w, 0); }},
-      {"Blend31HorizontalRows", 2,
+      {"Blend31HorizontalRows", 2, true,
        [](const RowKernels& k, YccPixel* const r[3]) { k.blend31Horizontal(r[0], r[1], w, 0); }},
   };
   for (CpuLevel level : kCpuLevels) {
     if (level == CpuLevel::kC || level > SupportedCpuLevel()) continue;
     const RowKernels k = RowKernelsFor(level);
     for (const RowKernel& kernel : kKernels) {
-      const bool fused = &kernel >= &kKernels[3];
-      if (fused && k.avgUpHorizontal == nullptr) continue;
+      if (kernel.fused && k.avgUpHorizontal == nullptr) continue;
       const std::string name = std::string("RowsInCache/") + CpuLevelName(level) + "/" + kernel.name;
       benchmark::RegisterBenchmark(name.c_str(), [k, kernel](benchmark::State& state) {
         std::vector<YccPixel> rows(size_t(3) * w);

@@ -80,7 +80,8 @@ void HorizontalRow_SSE2(YccPixel* row, int32_t w) {
   for (; x + kPixels + 1 <= w; x += kPixels) {
     char* p = reinterpret_cast<char*>(row + x);
     const __m128i c0 = Load(p), c1 = Load(p + 16), c2 = Load(p + 32);
-    const __m128i even = Pick<0, 3, 0, 2>(Load(p + 2), Pick<2, 2, 1, 1>(Load(p + 18), Load(p + 34)));
+    const __m128i even =
+        Pick<0, 3, 0, 2>(Load(p + 2), Pick<2, 2, 1, 1>(Load(p + 18), Load(p + 34)));
     int32_t pair8;
     std::memcpy(&pair8, p + 50, sizeof pair8);
     // {even[1], even[2], even[3], pixel 8's pair}
