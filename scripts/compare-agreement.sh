@@ -9,11 +9,19 @@
 # (against the 4:4:4) beside the best setting's. (PSNR rather than gain: a
 # still clip's rows hold both spreads, whose gains are over two different
 # plain repetitions.)
-#   bash scripts/compare-agreement.sh [BUILD_DIR]     (default build/release)
+# Pictures given after the build folder (any format ffmpeg reads, at least
+# 384x256) become clips of their own the same five ways: a 384x256 window
+# panned across the picture at its own scale (wider than 900 pixels, first
+# scaled down to 900), at 50 fields or 25 frames a second.
+# With SOFT=1 every 4:4:4 source is first made 4:2:0 by ffmpeg and rebuilt
+# to 4:4:4 (by fields where interlaced): soft chroma, as much "4:4:4"
+# video has, having been 4:2:0 once.
+#   [SOFT=1] bash scripts/compare-agreement.sh [BUILD_DIR [PICTURE ...]]   (default build/release)
 # Needs ffmpeg and python3. Prints a Markdown table.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
+shift || true
 quorvel=$build/quorvel
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
@@ -38,6 +46,26 @@ for src in mandelbrot testsrc2; do
   still "$dir/$src-p.y4m" "$dir/$src-still-p.y4m" 5
   sources+=("$src-t t" "$src-b b" "$src-p p" "$src-still still" "$src-still-p still-p")
 done
+for picture in "$@"; do
+  src=$(basename "${picture%.*}")
+  pan="scale='if(gt(iw,900),900,iw)':-2,crop=384:256:x='min(t*60\,iw-384)':y='min(t*25\,ih-256)'"
+  ff -loop 1 -r 50 -i "$picture" -frames:v 24 -vf "$pan,format=yuv444p,tinterlace=mode=interleave_top,setfield=tff" -f yuv4mpegpipe "$dir/$src-t.y4m"
+  ff -loop 1 -r 50 -i "$picture" -frames:v 24 -vf "$pan,format=yuv444p,tinterlace=mode=interleave_bottom,setfield=bff" -f yuv4mpegpipe "$dir/$src-b.y4m"
+  ff -loop 1 -r 25 -i "$picture" -frames:v 12 -vf "$pan,format=yuv444p" -f yuv4mpegpipe "$dir/$src-p.y4m"
+  still "$dir/$src-t.y4m" "$dir/$src-still.y4m" 5
+  still "$dir/$src-p.y4m" "$dir/$src-still-p.y4m" 5
+  sources+=("$src-t t" "$src-b b" "$src-p p" "$src-still still" "$src-still-p still-p")
+done
+
+if [ "${SOFT:-0}" = 1 ]; then
+  for entry in "${sources[@]}"; do
+    read -r name scan <<< "$entry"
+    case $scan in p|still-p) vf=format=yuv420p,format=yuv444p ;;
+      *) vf=scale=interl=1,format=yuv420p,scale=interl=1,format=yuv444p ;; esac
+    ff -i "$dir/$name.y4m" -vf "$vf" -f yuv4mpegpipe "$dir/soft.y4m"
+    mv "$dir/soft.y4m" "$dir/$name.y4m"
+  done
+fi
 
 strip_tag() { # IN OUT: the stream without its I tag
   { head -n 1 "$1" | sed 's/ I[ptbm?]//'; tail -n +2 "$1"; } > "$2"

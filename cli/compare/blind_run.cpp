@@ -29,18 +29,20 @@ constexpr std::string_view kCommand = "quorvel compare";
 
 // How much worse (dB) the chroma stand-in may find the luma's choice than
 // its own before both stand-ins rank the settings. Set from the agreement
-// clips (scripts/compare-agreement.sh): where the luma alone ranks right the
-// chroma disagrees by up to 0.54 dB (the built-in clip made by compare's
-// own subsampler: 0.35 dB, whose aliased detail the chroma one octave down
-// takes for its own); testsrc2's colour bars made by compare, which only the
-// chroma sees, disagree by 0.73 dB and more.
+// clips (scripts/compare-agreement.sh, with photographs panned into clips):
+// where ranking by both would be wrong the chroma disagrees by up to 0.54 dB
+// (a frozen frame of mandelbrot made by fields by compare's own subsampler,
+// whose aliased detail the chroma one octave down takes for its own); where
+// only both rank right, by 0.74 dB (a frozen frame of a photograph, made the
+// same way), and far more where colour edges lie on flat luma, which only
+// the chroma sees.
 constexpr double kChromaDisagreement = 0.6;
 
 // Below this (dB) the luma's estimates of two settings are a tie, which the
-// chroma stand-in breaks: on progressive material made by compare's own
-// subsampler, vertical 0 and 3 with the horizontal pass come out this close
-// on the luma of natural pictures, and the chroma, smoother than the luma,
-// gains more from vertical 3, as it truly does.
+// chroma stand-in breaks: on frozen frames of photographs made by fields by
+// compare's own subsampler, vertical 3 with the horizontal pass under the
+// two rules comes out 0.01 to 0.07 dB apart on the luma, the wrong way
+// round, and the chroma orders them right.
 constexpr double kLumaTie = 0.1;
 
 // Frames whose scan is read, at most (twice this on long clips, spread evenly).

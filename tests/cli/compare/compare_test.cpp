@@ -569,13 +569,14 @@ namespace quorvel::cli {
 namespace {
 
 // The built-in clip's frames as a scan makes them: 'p', 't', 'b' (the
-// top-first clip one row down, 356 rows) or 's' (still: the top-first
-// clip's first frame over and over).
+// top-first clip one row down, 356 rows), 's' (still: the top-first clip's
+// first frame over and over) or 'S' (the same of the progressive clip).
 std::vector<Planes> BuiltInFrames(char scan, int64_t count) {
   std::vector<Planes> frames;
   for (int64_t n = 0; n < count; ++n) {
     Planes p;
-    RenderSyntheticFrame(scan == 's' ? 0 : n, scan != 'p', &p);
+    const bool still = scan == 's' || scan == 'S';
+    RenderSyntheticFrame(still ? 0 : n, scan != 'p' && scan != 'S', &p);
     if (scan == 'b') {
       const int32_t h = 356;
       const size_t row = size_t(p.width), keep = row * h;
@@ -694,6 +695,10 @@ TEST(BlindCompare, AdvisesFromThe420Alone) {
       {'s', 'p', false, "still", "null", "{\"madeBy\": \"frames\""},
       {'s', 'i', false, "still", "null", "{\"madeBy\": \"fields\""},
       {'s', 'i', true, "still", "null", "{\"madeBy\": \"fields\""},
+      // A progressive frame frozen, made whole: its luma is much sharper
+      // than its chroma, and unsoftened it puts vertical 0 above vertical 3,
+      // which the chroma truly gains from.
+      {'S', 'p', false, "still", "null", "{\"madeBy\": \"frames\""},
   };
   for (const Case& c : cases) {
     for (bool byFfmpeg : {false, true}) {
