@@ -29,14 +29,15 @@ constexpr std::string_view kCommand = "quorvel compare";
 
 // How much worse (dB) the chroma stand-in may find the luma's choice than
 // its own before both stand-ins rank the settings. Set from the agreement
-// clips (scripts/compare-agreement.sh, with photographs panned into clips):
-// where ranking by both would be wrong the chroma disagrees by up to 0.54 dB
-// (a frozen frame of mandelbrot made by fields by compare's own subsampler,
-// whose aliased detail the chroma one octave down takes for its own); where
-// only both rank right, by 0.74 dB (a frozen frame of a photograph, made the
-// same way), and far more where colour edges lie on flat luma, which only
-// the chroma sees.
-constexpr double kChromaDisagreement = 0.6;
+// clips (scripts/compare-agreement.sh, with photographs panned into clips,
+// and with SOFT=1): where ranking by both would be wrong the chroma
+// disagrees by up to 0.66 dB (frozen frames of mandelbrot made by fields by
+// compare's own subsampler, whose aliased detail, or with soft chroma whose
+// lack of it, the chroma one octave down misreads); where only both rank
+// right, by 0.74 dB (a frozen frame of a photograph, made the same way),
+// and far more where colour edges lie on flat luma, which only the chroma
+// sees.
+constexpr double kChromaDisagreement = 0.7;
 
 // Below this (dB) the luma's estimates of two settings are a tie, which the
 // chroma stand-in breaks: on frozen frames of photographs made by fields by
