@@ -19,9 +19,10 @@
 #   [SOFT=1] bash scripts/compare-agreement.sh [BUILD_DIR [PICTURE ...]]   (default build/release)
 # Needs ffmpeg and python3. Prints a Markdown table.
 set -euo pipefail
+pictures=()
+for picture in "${@:2}"; do pictures+=("$(realpath "$picture")"); done
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
-shift || true
 quorvel=$build/quorvel
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
@@ -46,7 +47,7 @@ for src in mandelbrot testsrc2; do
   still "$dir/$src-p.y4m" "$dir/$src-still-p.y4m" 5
   sources+=("$src-t t" "$src-b b" "$src-p p" "$src-still still" "$src-still-p still-p")
 done
-for picture in "$@"; do
+for picture in "${pictures[@]}"; do
   src=$(basename "${picture%.*}")
   pan="scale='if(gt(iw,900),900,iw)':-2,crop=384:256:x='min(t*60\,iw-384)':y='min(t*25\,ih-256)'"
   ff -loop 1 -r 50 -i "$picture" -frames:v 24 -vf "$pan,format=yuv444p,tinterlace=mode=interleave_top,setfield=tff" -f yuv4mpegpipe "$dir/$src-t.y4m"
