@@ -238,9 +238,11 @@ class BlindRun {
       const std::vector<SettingScore> chromaScores = chroma.Scores(settings, bits);
       std::vector<SettingScore> both = ErrorTable::MeanScores(luma, chroma, settings, bits);
       std::vector<SettingScore> lumaOnly = lumaScores;
+      const std::vector<SettingScore> truthScores =
+          summary_.truth ? truth.Scores(settings, bits) : std::vector<SettingScore>();
       for (std::vector<SettingScore>* scores : {&both, &lumaOnly}) {
         AddWitnesses(lumaScores, chromaScores, scores);
-        if (summary_.truth) AddTruth(truth.Scores(settings, bits), scores);
+        if (summary_.truth) AddTruth(truthScores, scores);
       }
       byLuma = MergeScores(byLuma, lumaOnly);
       byBoth = MergeScores(byBoth, both);
