@@ -186,17 +186,20 @@ CpuLevel ExportLevel() {
 
 void RegisterAll() {
   // The reference kernels, one pass each, and the two passes in a row.
-  Register("ref/HorizontalPass", [](YccPixel* p, int32_t w, int32_t h) { HorizontalPass(View(p, w, h)); });
+  Register("ref/HorizontalPass",
+           [](YccPixel* p, int32_t w, int32_t h) { HorizontalPass(View(p, w, h)); });
   for (const Method& m : kMethods) {
     const auto ref = m.reference;
-    Register(std::string("ref/") + m.name, [ref](YccPixel* p, int32_t w, int32_t h) { ref(View(p, w, h)); });
+    Register(std::string("ref/") + m.name,
+             [ref](YccPixel* p, int32_t w, int32_t h) { ref(View(p, w, h)); });
   }
   for (const Method& m : kMethods) {
     const auto ref = m.reference;
-    Register(std::string("ref/") + m.name + "+HorizontalPass", [ref](YccPixel* p, int32_t w, int32_t h) {
-      ref(View(p, w, h));
-      HorizontalPass(View(p, w, h));
-    });
+    Register(std::string("ref/") + m.name + "+HorizontalPass",
+             [ref](YccPixel* p, int32_t w, int32_t h) {
+               ref(View(p, w, h));
+               HorizontalPass(View(p, w, h));
+             });
   }
   // The fast path at each vector level the CPU has (the C level is the
   // reference's loops): each kernel alone, then fused with the horizontal pass.
@@ -229,9 +232,13 @@ void RegisterAll() {
         if (vertical == 0 && (horizontal == 0 || progressive == 0)) continue;
         const host::Controls c{vertical, horizontal, progressive};
         const std::string name = "ProcessFrame/vertical " + std::to_string(vertical) +
-                                 (vertical == 0 ? "" : progressive ? " progressive" : " interlaced") +
+                                 (vertical == 0 ? ""
+                                  : progressive ? " progressive"
+                                                : " interlaced") +
                                  (horizontal ? " + horizontal" : "");
-        Register(name, [c](YccPixel* p, int32_t w, int32_t h) { test::BuiltPlugin().Process(c, p, w, h, w); });
+        Register(name, [c](YccPixel* p, int32_t w, int32_t h) {
+          test::BuiltPlugin().Process(c, p, w, h, w);
+        });
       }
 }
 
@@ -248,11 +255,16 @@ void RegisterRowsInCache() {
     void (*run)(const RowKernels& k, YccPixel* const r[3]);
   };
   static const RowKernel kKernels[] = {
-      {"HorizontalRow", 1, false, [](const RowKernels& k, YccPixel* const r[3]) { k.horizontal(r[0], w); }},
-      {"AvgUpRow", 1, false, [](const RowKernels& k, YccPixel* const r[3]) { k.avgUp(r[1], r[0], r[2], w, 0); }},
-      {"Blend31Rows", 2, false, [](const RowKernels& k, YccPixel* const r[3]) { k.blend31(r[0], r[1], w, 0); }},
+      {"HorizontalRow", 1, false,
+       [](const RowKernels& k, YccPixel* const r[3]) { k.horizontal(r[0], w); }},
+      {"AvgUpRow", 1, false,
+       [](const RowKernels& k, YccPixel* const r[3]) { k.avgUp(r[1], r[0], r[2], w, 0); }},
+      {"Blend31Rows", 2, false,
+       [](const RowKernels& k, YccPixel* const r[3]) { k.blend31(r[0], r[1], w, 0); }},
       {"AvgUpHorizontalRow", 2, true,
-       [](const RowKernels& k, YccPixel* const r[3]) { k.avgUpHorizontal(r[1], r[0], r[2], w, 0); }},
+       [](const RowKernels& k, YccPixel* const r[3]) {
+         k.avgUpHorizontal(r[1], r[0], r[2], w, 0);
+       }},
       {"Blend31HorizontalRows", 2, true,
        [](const RowKernels& k, YccPixel* const r[3]) { k.blend31Horizontal(r[0], r[1], w, 0); }},
   };
@@ -261,11 +273,13 @@ void RegisterRowsInCache() {
     const RowKernels k = RowKernelsFor(level);
     for (const RowKernel& kernel : kKernels) {
       if (kernel.fused && k.avgUpHorizontal == nullptr) continue;
-      const std::string name = std::string("RowsInCache/") + CpuLevelName(level) + "/" + kernel.name;
+      const std::string name =
+          std::string("RowsInCache/") + CpuLevelName(level) + "/" + kernel.name;
       benchmark::RegisterBenchmark(name.c_str(), [k, kernel](benchmark::State& state) {
         std::vector<YccPixel> rows(size_t(3) * w);
         std::mt19937 rng(1);
-        for (YccPixel& p : rows) p = YccPixel{int16_t(rng()), test::RandomSample(rng), test::RandomSample(rng)};
+        for (YccPixel& p : rows)
+          p = YccPixel{int16_t(rng()), test::RandomSample(rng), test::RandomSample(rng)};
         YccPixel* const r[3] = {rows.data(), rows.data() + w, rows.data() + 2 * w};
         for (auto _ : state) {
           kernel.run(k, r);

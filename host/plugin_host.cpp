@@ -9,11 +9,12 @@ namespace quorvel::host {
 std::unique_ptr<PluginHost> PluginHost::Open(const std::string& path, std::string* error) {
   void* lib = LoadSharedLibrary(path, error);
   if (lib == nullptr) return nullptr;
-  auto fn = reinterpret_cast<GetFilterTableFn>(
-      CallableEntry(lib, FindExport(lib, "GetFilterTable"), 0));
+  auto fn =
+      reinterpret_cast<GetFilterTableFn>(CallableEntry(lib, FindExport(lib, "GetFilterTable"), 0));
   FilterTable* table = fn != nullptr ? fn() : nullptr;
   if (table == nullptr || table->processFrame == nullptr) {
-    if (error != nullptr) *error = path + ": no GetFilterTable export or no ProcessFrame in its table";
+    if (error != nullptr)
+      *error = path + ": no GetFilterTable export or no ProcessFrame in its table";
     UnloadSharedLibrary(lib);
     return nullptr;
   }

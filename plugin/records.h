@@ -31,12 +31,12 @@ static_assert(offsetof(YccPixel, y) == 0 && offsetof(YccPixel, cb) == 2 &&
 
 // Owned by the host, read and never written by the plug-in.
 struct FrameRecord {
-  int32_t host0;      // host field, not read
-  YccPixel* pixels;   // first pixel of the frame; chroma is rewritten in place
-  int32_t host8;      // host field, not read
-  int32_t w;          // picture width in pixels
-  int32_t h;          // picture height in rows
-  int32_t pitch;      // pixels (not bytes) from one row to the next, >= w
+  int32_t host0;     // host field, not read
+  YccPixel* pixels;  // first pixel of the frame; chroma is rewritten in place
+  int32_t host8;     // host field, not read
+  int32_t w;         // picture width in pixels
+  int32_t h;         // picture height in rows
+  int32_t pitch;     // pixels (not bytes) from one row to the next, >= w
   // The host's record may continue; the plug-in reads nothing beyond pitch.
 };
 

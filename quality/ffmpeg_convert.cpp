@@ -16,9 +16,9 @@ bool FfmpegTo444(const std::string& ffmpeg, const std::string& in420, const std:
   const std::string format =
       bitDepth == 8 ? "format=yuv444p" : "format=yuv444p" + std::to_string(bitDepth) + "le";
   // -strict -1: the YUV4MPEG2 muxer writes depths above 8 bits only when asked.
-  std::vector<std::string> args = {ffmpeg, "-v",  "error", "-nostdin", "-y",           "-i",
-                                   in420,  "-vf", format,  "-strict",  "-1",           "-f",
-                                   "yuv4mpegpipe",  out444};
+  std::vector<std::string> args = {ffmpeg, "-v",  "error",        "-nostdin", "-y",
+                                   "-i",   in420, "-vf",          format,     "-strict",
+                                   "-1",   "-f",  "yuv4mpegpipe", out444};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -86,16 +86,15 @@ int main(int argc, char** argv) {
   char scan = 0;
   std::vector<cli::Option> options = cli::ScanOptions(&scan);
   options.insert(options.end(), {
-      cli::ValueOption({}, "--goal", takeGoal),
-      cli::ValueOption({}, "--ffmpeg", takeFfmpeg),
-      cli::SwitchOption({}, "--no-ffmpeg", &noFfmpeg),
-      cli::TextOption("--plugin", &plugin),
-  });
+                                    cli::ValueOption({}, "--goal", takeGoal),
+                                    cli::ValueOption({}, "--ffmpeg", takeFfmpeg),
+                                    cli::SwitchOption({}, "--no-ffmpeg", &noFfmpeg),
+                                    cli::TextOption("--plugin", &plugin),
+                                });
   std::vector<std::string> positional;
   bool help = false;
   std::string error;
-  if (!cli::ParseOptions(argc, argv, options, cli::UnknownOptionQuoted, &positional, &help,
-                         &error))
+  if (!cli::ParseOptions(argc, argv, options, cli::UnknownOptionQuoted, &positional, &help, &error))
     return cli::FailUsage(kCommand, error);
   if (help) {
     std::fputs(kUsage, stdout);
@@ -115,8 +114,9 @@ int main(int argc, char** argv) {
     ffmpeg.clear();
   }
   if (source == "-" && !ffmpeg.empty())
-    return cli::FailUsage(kCommand, "ffmpeg's figure reads the source twice: name a file, "
-                                    "or leave ffmpeg out with --no-ffmpeg");
+    return cli::FailUsage(kCommand,
+                          "ffmpeg's figure reads the source twice: name a file, "
+                          "or leave ffmpeg out with --no-ffmpeg");
 
   // The built-in clip's four versions, or the source.
   std::vector<std::unique_ptr<quality::SourceClip>> clips;

@@ -78,8 +78,8 @@ bool ScoreFfmpegOutput(const std::string& path, SourceClip* clip, int64_t frames
   const cli::Y4mFormat& want = clip->Format();
   if (!format.chroma444 || format.bitDepth != want.bitDepth || format.width != want.width ||
       format.height != want.height) {
-    *error = "ffmpeg wrote " + cli::ColorTagFor(format) + " " + std::to_string(format.width) +
-             "x" + std::to_string(format.height) + ", not the source's size and depth at 4:4:4";
+    *error = "ffmpeg wrote " + cli::ColorTagFor(format) + " " + std::to_string(format.width) + "x" +
+             std::to_string(format.height) + ", not the source's size and depth at 4:4:4";
     return false;
   }
   if (!clip->Rewind(error)) return false;

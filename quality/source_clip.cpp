@@ -7,14 +7,13 @@ namespace quorvel::quality {
 using cli::Y4mReader;
 
 SourceClip::SourceClip(bool interlaced, int bitDepth)
-    : name_("the built-in clip"),
-      interlaced_(interlaced),
+    : name_("the built-in clip"), interlaced_(interlaced),
       format_(cli::SyntheticClipFormat(interlaced, bitDepth)) {}
 
 SourceClip::SourceClip(std::string path) : path_(std::move(path)) {
   const size_t slash = path_.rfind('/');
-  name_ = path_ == "-" || slash == std::string::npos ? cli::InputName(path_)
-                                                      : path_.substr(slash + 1);
+  name_ =
+      path_ == "-" || slash == std::string::npos ? cli::InputName(path_) : path_.substr(slash + 1);
 }
 
 bool SourceClip::Open(std::string* error) {
@@ -27,8 +26,9 @@ bool SourceClip::Open(std::string* error) {
     return false;
   }
   if (!format_.chroma444) {
-    *error = name_ + ": the stream is 4:2:0; the check needs the 4:4:4 original (C444, "
-                     "C444p9 .. C444p16) to subsample and score against";
+    *error = name_ +
+             ": the stream is 4:2:0; the check needs the 4:4:4 original (C444, "
+             "C444p9 .. C444p16) to subsample and score against";
     return false;
   }
   return true;

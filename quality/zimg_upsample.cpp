@@ -125,7 +125,8 @@ bool ZimgUpsample(const Planes& in420, bool interlaced, Planes* out444, std::str
   f.chroma444 = true;
   cli::ResizePlanes(f, out444);
   const int32_t h = in420.height, ch = in420.chromaHeight;
-  if (!interlaced) return UpsamplePicture(in420, {0, 1, h, ch, ZIMG_FIELD_PROGRESSIVE}, out444, error);
+  if (!interlaced)
+    return UpsamplePicture(in420, {0, 1, h, ch, ZIMG_FIELD_PROGRESSIVE}, out444, error);
   return UpsamplePicture(in420, {0, 2, (h + 1) / 2, (ch + 1) / 2, ZIMG_FIELD_TOP}, out444, error) &&
          UpsamplePicture(in420, {1, 2, h / 2, ch / 2, ZIMG_FIELD_BOTTOM}, out444, error);
 }

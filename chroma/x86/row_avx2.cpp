@@ -28,18 +28,20 @@ inline Vec AddW(Vec a, Vec b) { return _mm256_add_epi16(a, b); }
 inline Vec SubW(Vec a, Vec b) { return _mm256_sub_epi16(a, b); }
 inline Vec AvgUW(Vec a, Vec b) { return _mm256_avg_epu16(a, b); }
 template <int n>
-inline Vec SraW(Vec v) { return _mm256_srai_epi16(v, n); }
+inline Vec SraW(Vec v) {
+  return _mm256_srai_epi16(v, n);
+}
 template <int n>
-inline Vec SrlW(Vec v) { return _mm256_srli_epi16(v, n); }
+inline Vec SrlW(Vec v) {
+  return _mm256_srli_epi16(v, n);
+}
 inline Vec SplatW(int16_t v) { return _mm256_set1_epi16(v); }
 inline Vec Select(Vec mask, Vec taken, Vec kept) { return _mm256_blendv_epi8(kept, taken, mask); }
 
 #include "chroma/x86/vector_math.h"
 #include "chroma/x86/vector_rows.h"
 
-inline char* Bytes(const YccPixel* p) {
-  return reinterpret_cast<char*>(const_cast<YccPixel*>(p));
-}
+inline char* Bytes(const YccPixel* p) { return reinterpret_cast<char*>(const_cast<YccPixel*>(p)); }
 
 // A block of 16 pixels seen from byte 2 holds the even pixels' Cb/Cr pairs
 // (pixel 2m's at bytes 12m + 2 .. 12m + 5) at dwords 0, 3 and 6 of its first
@@ -50,8 +52,8 @@ constexpr int kPairsFirst = 0x49, kPairsSecond = 0x92, kPairsThird = 0x24;
 // The "even vector" of a block, from the three vectors at bytes 2 .. 97.
 inline Vec EvenPairs(const YccPixel* block) {
   const char* q = Bytes(block) + 2;
-  return _mm256_blend_epi32(_mm256_blend_epi32(Load(q), Load(q + 32), kPairsSecond),
-                            Load(q + 64), kPairsThird);
+  return _mm256_blend_epi32(_mm256_blend_epi32(Load(q), Load(q + 32), kPairsSecond), Load(q + 64),
+                            kPairsThird);
 }
 
 // The odd pairs of a block, AvgUp of the even pairs beside them, from its
@@ -73,8 +75,7 @@ inline Vec OddPairs(Vec even, Vec nextEven) {
 // costs what a plain one does, and it saves loading and blending the block.
 inline Vec DwordMask(int bits) {
   return _mm256_setr_epi32(-(bits & 1), -(bits >> 1 & 1), -(bits >> 2 & 1), -(bits >> 3 & 1),
-                           -(bits >> 4 & 1), -(bits >> 5 & 1), -(bits >> 6 & 1),
-                           -(bits >> 7 & 1));
+                           -(bits >> 4 & 1), -(bits >> 5 & 1), -(bits >> 6 & 1), -(bits >> 7 & 1));
 }
 inline void StoreDwords(char* p, int bits, Vec v) {
   _mm256_maskstore_epi32(reinterpret_cast<int*>(p), DwordMask(bits), v);
@@ -115,8 +116,7 @@ inline void PutBlock(YccPixel* block, Vec even, Vec nextEven) {
 // w and returns the column it stopped at, where the caller finishes the rows.
 constexpr int32_t kReach = 2 * kPixels + 1;  // pixels a block reads
 template <int kRows, typename Rows>
-__attribute__((always_inline)) inline int32_t VerticalHorizontalSweep(int32_t w,
-                                                                     const Rows& rows) {
+__attribute__((always_inline)) inline int32_t VerticalHorizontalSweep(int32_t w, const Rows& rows) {
   if (w < kReach) return 0;
   Vec even[kRows], next[kRows];
   rows.Even(0, even);
@@ -177,13 +177,13 @@ struct InPlaceRow {
 using namespace avx2;
 
 void AvgUpRow_AVX2(YccPixel* dst, const YccPixel* a, const YccPixel* b, int32_t w,
-                  ptrdiff_t ahead) {
+                   ptrdiff_t ahead) {
   const int32_t x = AvgRows<AvgUp>(dst, a, b, w, ahead);
   AvgUpRow_SSE2(dst + x, a + x, b + x, w - x, 0);
 }
 
 void AvgDownRow_AVX2(YccPixel* dst, const YccPixel* a, const YccPixel* b, int32_t w,
-                    ptrdiff_t ahead) {
+                     ptrdiff_t ahead) {
   const int32_t x = AvgRows<AvgDown>(dst, a, b, w, ahead);
   AvgDownRow_SSE2(dst + x, a + x, b + x, w - x, 0);
 }

@@ -131,9 +131,13 @@ inline Vec AddW(Vec a, Vec b) { return _mm512_add_epi16(a, b); }
 inline Vec SubW(Vec a, Vec b) { return _mm512_sub_epi16(a, b); }
 inline Vec AvgUW(Vec a, Vec b) { return _mm512_avg_epu16(a, b); }
 template <int n>
-inline Vec SraW(Vec v) { return _mm512_srai_epi16(v, n); }
+inline Vec SraW(Vec v) {
+  return _mm512_srai_epi16(v, n);
+}
 template <int n>
-inline Vec SrlW(Vec v) { return _mm512_srli_epi16(v, n); }
+inline Vec SrlW(Vec v) {
+  return _mm512_srli_epi16(v, n);
+}
 inline Vec SplatW(int16_t v) { return _mm512_set1_epi16(v); }
 
 #include "chroma/x86/vector_math.h"
@@ -303,13 +307,13 @@ void HorizontalRow_AVX512(YccPixel* row, int32_t w) {
 }
 
 void AvgUpHorizontalRow_AVX512(YccPixel* dst, YccPixel* a, const YccPixel* b, int32_t w,
-                                   ptrdiff_t ahead) {
+                               ptrdiff_t ahead) {
   if (w < 1) return;
   HorizontalSweep<2>(w, AvgRow<AvgUp>{dst, a, b, ahead});
 }
 
 void AvgDownHorizontalRow_AVX512(YccPixel* dst, YccPixel* a, const YccPixel* b, int32_t w,
-                                     ptrdiff_t ahead) {
+                                 ptrdiff_t ahead) {
   if (w < 1) return;
   HorizontalSweep<2>(w, AvgRow<AvgDown>{dst, a, b, ahead});
 }

@@ -25,11 +25,17 @@ inline Vec AddW(Vec a, Vec b) { return _mm_add_epi16(a, b); }
 inline Vec SubW(Vec a, Vec b) { return _mm_sub_epi16(a, b); }
 inline Vec AvgUW(Vec a, Vec b) { return _mm_avg_epu16(a, b); }
 template <int n>
-inline Vec SraW(Vec v) { return _mm_srai_epi16(v, n); }
+inline Vec SraW(Vec v) {
+  return _mm_srai_epi16(v, n);
+}
 template <int n>
-inline Vec SrlW(Vec v) { return _mm_srli_epi16(v, n); }
+inline Vec SrlW(Vec v) {
+  return _mm_srli_epi16(v, n);
+}
 inline Vec SplatW(int16_t v) { return _mm_set1_epi16(v); }
-inline Vec Select(Vec mask, Vec taken, Vec kept) { return Or(And(mask, taken), AndNot(mask, kept)); }
+inline Vec Select(Vec mask, Vec taken, Vec kept) {
+  return Or(And(mask, taken), AndNot(mask, kept));
+}
 
 #include "chroma/x86/vector_math.h"
 #include "chroma/x86/vector_rows.h"
@@ -46,13 +52,13 @@ inline __m128i Pick(__m128i a, __m128i b) {
 using namespace sse2;
 
 void AvgUpRow_SSE2(YccPixel* dst, const YccPixel* a, const YccPixel* b, int32_t w,
-                  ptrdiff_t ahead) {
+                   ptrdiff_t ahead) {
   const int32_t x = AvgRows<AvgUp>(dst, a, b, w, ahead);
   AvgUpRow_C(dst + x, a + x, b + x, w - x, 0);
 }
 
 void AvgDownRow_SSE2(YccPixel* dst, const YccPixel* a, const YccPixel* b, int32_t w,
-                    ptrdiff_t ahead) {
+                     ptrdiff_t ahead) {
   const int32_t x = AvgRows<AvgDown>(dst, a, b, w, ahead);
   AvgDownRow_C(dst + x, a + x, b + x, w - x, 0);
 }
@@ -85,8 +91,7 @@ void HorizontalRow_SSE2(YccPixel* row, int32_t w) {
     int32_t pair8;
     std::memcpy(&pair8, p + 50, sizeof pair8);
     // {even[1], even[2], even[3], pixel 8's pair}
-    const __m128i after =
-        Pick<1, 2, 0, 2>(even, Pick<3, 3, 0, 0>(even, _mm_cvtsi32_si128(pair8)));
+    const __m128i after = Pick<1, 2, 0, 2>(even, Pick<3, 3, 0, 0>(even, _mm_cvtsi32_si128(pair8)));
     const __m128i odd = AvgUp(even, after);
     Store(p, Pick<0, 1, 0, 2>(c0, Pick<0, 0, 3, 3>(odd, c0)));
     Store(p + 16, Pick<0, 2, 2, 3>(Pick<0, 0, 1, 1>(c1, odd), c1));

@@ -15,11 +15,8 @@ double Fps(int64_t frames, double seconds) { return seconds > 0 ? frames / secon
 }  // namespace
 
 Progress::Progress(std::string label, bool quiet)
-    : label_(std::move(label)),
-      quiet_(quiet),
-      live_(!quiet && IsTerminal(stderr)),
-      start_(Clock::now()),
-      lastDraw_(start_) {}
+    : label_(std::move(label)), quiet_(quiet), live_(!quiet && IsTerminal(stderr)),
+      start_(Clock::now()), lastDraw_(start_) {}
 
 double Progress::Seconds() const {
   return std::chrono::duration<double>(Clock::now() - start_).count();

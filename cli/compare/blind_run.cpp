@@ -62,15 +62,10 @@ class BlindRun {
  public:
   BlindRun(const CompareOptions& options, FrameSource* frames, const std::string& name,
            const host::PluginHost& plugin, bool madeInterlaced, FrameSource* original)
-      : options_(options),
-        frames_(frames),
-        original_(original),
-        plugin_(plugin),
-        madeInterlaced_(madeInterlaced),
-        source444_(frames->Format().chroma444),
+      : options_(options), frames_(frames), original_(original), plugin_(plugin),
+        madeInterlaced_(madeInterlaced), source444_(frames->Format().chroma444),
         siting_(source444_ ? Mpeg2Siting() : SitingForColorTag(frames->Format().colorTag)),
-        scored_(options.sample),
-        scanFrames_(kScanFrames) {
+        scored_(options.sample), scanFrames_(kScanFrames) {
     summary_.source = name;
     summary_.estimated = true;
     summary_.truth = source444_ || original != nullptr;
@@ -131,7 +126,8 @@ class BlindRun {
         if (!ReadOriginal(frame, n, error)) return false;
         truth = &originalFrame_;
       }
-      if (n > 0 && scanFrames_.Takes(n)) scanFrames_.Keep(n, ReadFrameScan(MeasureCombing(frame, previous)));
+      if (n > 0 && scanFrames_.Takes(n))
+        scanFrames_.Keep(n, ReadFrameScan(MeasureCombing(frame, previous)));
       if (scored_.Takes(n)) scored_.Keep(n, Score(truth, *in420));
       if (n == options_.frame && !options_.png.empty()) {
         picture420_ = *in420;
@@ -224,7 +220,8 @@ class BlindRun {
   std::vector<SettingScore> Scores() {
     std::vector<SettingScore> byLuma, byBoth;
     for (int spread : {0, 1}) {
-      if (!ScoresSpread(spread) || (!summary_.Still() && (spread == 1) != summary_.interlaced)) continue;
+      if (!ScoresSpread(spread) || (!summary_.Still() && (spread == 1) != summary_.interlaced))
+        continue;
       ErrorTable luma, chroma, truth;
       const int made = summary_.Still() ? (summary_.subsampling.MadeByFields() ? 1 : 0) : spread;
       for (const auto& kept : scored_.Kept()) {
@@ -325,11 +322,13 @@ class BlindRun {
     std::vector<PicturePanel> panels;
     if (summary_.truth)
       panels.push_back({&pictureSource_, {"Source (4:4:4)", "not used by the estimate"}});
-    panels.push_back({&repeated, {"The stream's chroma", "plain repetition",
-                                  "quorvel " + JoinOptions(repetition)}});
-    panels.push_back({&rebuilt, {"Recommended setting", SettingName(best.setting),
-                                 FormatGain(best.gain) + " dB (estimated)",
-                                 "quorvel " + JoinOptions(best.setting)}});
+    panels.push_back(
+        {&repeated,
+         {"The stream's chroma", "plain repetition", "quorvel " + JoinOptions(repetition)}});
+    panels.push_back(
+        {&rebuilt,
+         {"Recommended setting", SettingName(best.setting),
+          FormatGain(best.gain) + " dB (estimated)", "quorvel " + JoinOptions(best.setting)}});
     return WritePng(options_.png, ComparisonPicture(heading, panels, crop), error);
   }
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -37,7 +37,6 @@ namespace quorvel::cli {
 namespace {
 
 constexpr std::string_view kCommand = "quorvel compare";
-
 
 int WriteBuiltInClip(const CompareOptions& options) {
   const bool interlaced = options.scan != 'p';
@@ -214,8 +213,7 @@ bool ParseCompareOptions(int argc, char** argv, CompareOptions* options, bool* h
     char* end = nullptr;
     errno = 0;
     const long long n = std::strtoll(value.c_str(), &end, 10);
-    if (value.empty() || errno != 0 || *end != '\0' || n < 1 || n > 100000 ||
-        value[0] == '+') {
+    if (value.empty() || errno != 0 || *end != '\0' || n < 1 || n > 100000 || value[0] == '+') {
       *error = "--sample takes a number of frames from 1 to 100000, not \"" + value + "\"";
       return false;
     }
@@ -295,8 +293,9 @@ int RunCompare(int argc, char** argv) {
     return FailUsage(kCommand, "--original goes with a 4:2:0 source");
   if (options.blind || !frames->Format().chroma444) {
     if (!options.write420.empty())
-      return FailUsage(kCommand, "--write-420 writes the 4:2:0 made from a 4:4:4 source; it "
-                                 "does not go with a 4:2:0 source or --blind");
+      return FailUsage(kCommand,
+                       "--write-420 writes the 4:2:0 made from a 4:4:4 source; it "
+                       "does not go with a 4:2:0 source or --blind");
     std::unique_ptr<FrameSource> original;
     if (!options.original.empty()) {
       original = std::make_unique<FrameSource>();

@@ -20,9 +20,9 @@ struct CompareOptions {
   std::string writeClip;  // --write-clip FILE: write the built-in clip and stop
   std::string plugin;     // empty: DefaultPluginPath()
   bool quiet = false;
-  bool blind = false;     // --blind: score a 4:4:4 source as if only its 4:2:0 were known
-  int64_t sample = 16;    // --sample N: frames scored without the original, across the clip
-  std::string original;   // --original FILE: the 4:4:4 a 4:2:0 source was made from
+  bool blind = false;    // --blind: score a 4:4:4 source as if only its 4:2:0 were known
+  int64_t sample = 16;   // --sample N: frames scored without the original, across the clip
+  std::string original;  // --original FILE: the 4:4:4 a 4:2:0 source was made from
 };
 
 // Parses what follows "compare" (argv[0] is "compare"). False with a message

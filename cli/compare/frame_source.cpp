@@ -11,9 +11,7 @@
 namespace quorvel::cli {
 
 FrameSource::FrameSource(bool interlaced)
-    : builtIn_(true),
-      interlaced_(interlaced),
-      knownFrames_(kClipFrames),
+    : builtIn_(true), interlaced_(interlaced), knownFrames_(kClipFrames),
       format_(SyntheticClipFormat(interlaced)) {}
 
 FrameSource::FrameSource() = default;

@@ -42,8 +42,7 @@ void MakeLumaStandIn(const Planes& frame, const ChromaSiting& siting, bool inter
   const bool sameSites = siting.cb.column == siting.cr.column && siting.cb.row == siting.cr.row &&
                          siting.cb.fieldLine[0] == siting.cr.fieldLine[0] &&
                          siting.cb.fieldLine[1] == siting.cr.fieldLine[1];
-  if (sameSites)
-    standIn420->cr = standIn420->cb;
+  if (sameSites) standIn420->cr = standIn420->cb;
   else
     SubsamplePlane(target->cb, w, h, frame.bitDepth, siting.cr, siting.lowpass, interlaced,
                    &standIn420->cr);

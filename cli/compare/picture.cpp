@@ -110,8 +110,9 @@ RgbImage ComparisonPicture(const std::vector<std::string>& heading,
 
   // The thumbnail: the first panel's whole frame, shrunk by a whole factor to
   // fit kThumbnailWidth x kThumbnailHeight; at least a pixel each way.
-  const int32_t shrink = std::max<int32_t>({1, (frame.width + kThumbnailWidth - 1) / kThumbnailWidth,
-                                            (frame.height + kThumbnailHeight - 1) / kThumbnailHeight});
+  const int32_t shrink =
+      std::max<int32_t>({1, (frame.width + kThumbnailWidth - 1) / kThumbnailWidth,
+                         (frame.height + kThumbnailHeight - 1) / kThumbnailHeight});
   const int32_t tw = std::max(1, frame.width / shrink), th = std::max(1, frame.height / shrink);
 
   int32_t headingWidth = 0;

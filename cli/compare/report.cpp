@@ -83,8 +83,9 @@ std::string SubsamplingLine(const CompareSummary::Subsampling& s) {
   const std::string way = fields ? "field by field" : "from whole frames";
   if (!s.Clear())
     return "Its chroma does not tell how it was made (its alternating lines follow the luma's "
-           "made field by field\nwith correlation " + Printf("%.2f", s.byFields) +
-           ", from whole frames " + Printf("%.2f", s.wholeFrames) + "): taken as made " + way +
+           "made field by field\nwith correlation " +
+           Printf("%.2f", s.byFields) + ", from whole frames " + Printf("%.2f", s.wholeFrames) +
+           "): taken as made " + way +
            (s.tag == 't' || s.tag == 'b' ? ", as its I tag says.\n" : ".\n");
   return "Its chroma reads as made " + way +
          ": its alternating lines follow the luma's made that way (correlation " +
@@ -100,8 +101,8 @@ std::string ScanLines(const CompareSummary& m) {
                     std::to_string(v.WithEvidence()) + " of " + std::to_string(v.examined) +
                     " frames examined show motion that tells";
   if (v.WithEvidence() > 0)
-    out += ", " + std::to_string(int(std::lround(100 * v.InterlacedShare()))) +
-           "% of them interlaced";
+    out +=
+        ", " + std::to_string(int(std::lround(100 * v.InterlacedShare()))) + "% of them interlaced";
   out += ").\n";
   if (m.scanOption != 0) {
     out += std::string("Scored as ") + ScanName(m.scanOption == 'i') + ", as --" +
@@ -124,7 +125,8 @@ std::string Header(const CompareSummary& m) {
                     ScanOf(m) + "\n";
   const std::string peak = std::to_string((1 << m.bitDepth) - 1);
   if (!m.estimated) {
-    out += "Chroma subsampled to 4:2:0, rebuilt under each setting, PSNR against the 4:4:4 source\n";
+    out +=
+        "Chroma subsampled to 4:2:0, rebuilt under each setting, PSNR against the 4:4:4 source\n";
     return out + "(all frames, peak " + peak + "); gain over plain repetition. Best first.\n";
   }
   out += ScanLines(m);
@@ -136,7 +138,8 @@ std::string Header(const CompareSummary& m) {
          (m.rankedByBoth ? ": colour\nedges the luma lacks, so both rank.\n" : ".\n");
   if (m.rankedByBoth) {
     out += "Estimated from luma and chroma: the luma subsampled as the chroma was (siting of " +
-           siting + ")\nand the chroma subsampled once more the same way, rebuilt under each "
+           siting +
+           ")\nand the chroma subsampled once more the same way, rebuilt under each "
            "setting, PSNR of\nthe mean of the two errors against the full luma and the chroma (" +
            frames;
   } else {
@@ -155,7 +158,8 @@ std::string JsonSubsampling(const CompareSummary& m) {
   const CompareSummary::Subsampling& s = m.subsampling;
   if (!s.read) return "null";
   return std::string("{\"madeBy\": \"") + (s.MadeByFields() ? "fields" : "frames") +
-         "\", \"clear\": " + (s.Clear() ? "true" : "false") + ", \"fieldsCorrelation\": " + JsonNumber(s.byFields) +
+         "\", \"clear\": " + (s.Clear() ? "true" : "false") +
+         ", \"fieldsCorrelation\": " + JsonNumber(s.byFields) +
          ", \"framesCorrelation\": " + JsonNumber(s.wholeFrames) + "}";
 }
 
@@ -166,13 +170,12 @@ std::string JsonDetection(const CompareSummary& m) {
                             : interlaced && v.order == 'b' ? "\"bottom\""
                                                            : "null";
   const char* reading = v.scan == ScanVerdict::Scan::kStill ? "still"
-                        : interlaced                       ? "interlaced"
-                                                           : "progressive";
+                        : interlaced                        ? "interlaced"
+                                                            : "progressive";
   const std::string overridden =
-      m.scanOption == 0 ? "null"
-                        : JsonString(std::string("--") + ScanName(m.scanOption == 'i'));
-  return std::string("  \"detection\": {\"reading\": \"") + reading + "\", \"fieldOrder\": " +
-         order + ", \"tag\": " + JsonString(std::string(1, m.tag)) +
+      m.scanOption == 0 ? "null" : JsonString(std::string("--") + ScanName(m.scanOption == 'i'));
+  return std::string("  \"detection\": {\"reading\": \"") + reading +
+         "\", \"fieldOrder\": " + order + ", \"tag\": " + JsonString(std::string(1, m.tag)) +
          ", \"tagAgrees\": " + (TagDisagrees(m) ? "false" : "true") +
          ", \"framesExamined\": " + std::to_string(v.examined) +
          ", \"framesWithEvidence\": " + std::to_string(v.WithEvidence()) +
@@ -181,8 +184,7 @@ std::string JsonDetection(const CompareSummary& m) {
          ", \"topFieldFirst\": " + std::to_string(v.topFirst) +
          ", \"bottomFieldFirst\": " + std::to_string(v.bottomFirst) +
          ", \"interlacedOrderUnclear\": " + std::to_string(v.interlaced) +
-         ", \"overriddenBy\": " + overridden + ", \"subsampling\": " + JsonSubsampling(m) +
-         "},\n";
+         ", \"overriddenBy\": " + overridden + ", \"subsampling\": " + JsonSubsampling(m) + "},\n";
 }
 
 std::string JsonRow(const CompareSummary& m, const SettingScore& s) {
@@ -192,15 +194,13 @@ std::string JsonRow(const CompareSummary& m, const SettingScore& s) {
   std::string options;
   for (const std::string& arg : QuorvelOptions(s.setting))
     options += (options.empty() ? "" : ", ") + JsonString(arg);
-  std::string row = "    {\"vertical\": " + std::to_string(s.setting.vertical) +
-                    ", \"horizontal\": " + (s.setting.horizontal ? "true" : "false") +
-                    ", \"rule\": " + rule + ", \"spread\": \"" +
-                    ScanName(s.setting.interlacedSpread) +
-                    "\", \"name\": " + JsonString(SettingName(s.setting)) + ", \"options\": [" +
-                    options + "], \"cbPsnr\": " + JsonNumber(s.cbPsnr) +
-                    ", \"crPsnr\": " + JsonNumber(s.crPsnr) +
-                    ", \"chromaPsnr\": " + JsonNumber(s.chromaPsnr) +
-                    ", \"gain\": " + JsonNumber(s.gain);
+  std::string row =
+      "    {\"vertical\": " + std::to_string(s.setting.vertical) +
+      ", \"horizontal\": " + (s.setting.horizontal ? "true" : "false") + ", \"rule\": " + rule +
+      ", \"spread\": \"" + ScanName(s.setting.interlacedSpread) +
+      "\", \"name\": " + JsonString(SettingName(s.setting)) + ", \"options\": [" + options +
+      "], \"cbPsnr\": " + JsonNumber(s.cbPsnr) + ", \"crPsnr\": " + JsonNumber(s.crPsnr) +
+      ", \"chromaPsnr\": " + JsonNumber(s.chromaPsnr) + ", \"gain\": " + JsonNumber(s.gain);
   if (m.estimated)
     row += ", \"lumaGain\": " + JsonNumber(s.lumaGain) +
            ", \"chromaGain\": " + JsonNumber(s.chromaGain);
@@ -228,9 +228,9 @@ std::string JoinOptions(const Setting& s) {
 std::string Recommendation(const CompareSummary& m, const std::vector<SettingScore>& scores) {
   if (scores.empty()) return "No frames, no recommendation.";
   const SettingScore& best = scores.front();
-  const std::string estimated = !m.estimated      ? ""
-                                    : m.rankedByBoth ? " (estimated from luma and chroma)"
-                                                     : " (estimated from luma)";
+  const std::string estimated = !m.estimated     ? ""
+                                : m.rankedByBoth ? " (estimated from luma and chroma)"
+                                                 : " (estimated from luma)";
   const std::string still =
       m.Still() ? "The pictures fit both readings; the one that scores best is recommended. " : "";
   if (best.setting.IsRepetition() || best.gain <= 0) {
@@ -283,8 +283,7 @@ std::string FormatJson(const CompareSummary& m, const std::vector<SettingScore>&
     out += JsonDetection(m);
   }
   out += "  \"settings\": [";
-  for (size_t i = 0; i < scores.size(); ++i)
-    out += (i == 0 ? "\n" : ",\n") + JsonRow(m, scores[i]);
+  for (size_t i = 0; i < scores.size(); ++i) out += (i == 0 ? "\n" : ",\n") + JsonRow(m, scores[i]);
   out += scores.empty() ? "],\n" : "\n  ],\n";
   out += "  \"recommendation\": " + JsonString(Recommendation(m, scores)) + "\n}\n";
   return out;

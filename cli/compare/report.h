@@ -42,7 +42,9 @@ struct CompareSummary {
     // read up to 0.035 toward fields when made whole and 0.06 or more when
     // made by fields, on the clips measured.
     static constexpr double kMargin = 0.05;
-    bool Clear() const { return byFields > wholeFrames + kMargin || wholeFrames > byFields + kMargin; }
+    bool Clear() const {
+      return byFields > wholeFrames + kMargin || wholeFrames > byFields + kMargin;
+    }
     bool MadeByFields() const {
       return Clear() ? byFields > wholeFrames : tag == 't' || tag == 'b';
     }

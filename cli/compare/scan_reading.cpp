@@ -13,7 +13,9 @@ constexpr int32_t kMotionThreshold = 6;
 // Below this share of moving pixels a frame says nothing.
 constexpr double kMinMovingShare = 0.002;
 
-int32_t Comb(int32_t above, int32_t row, int32_t below) { return std::abs(above + below - 2 * row); }
+int32_t Comb(int32_t above, int32_t row, int32_t below) {
+  return std::abs(above + below - 2 * row);
+}
 
 }  // namespace
 
@@ -71,7 +73,8 @@ FrameScan ReadFrameScan(const FrameCombing& c) {
   if (hi > 0.1 * c.own) {
     // Progressive frames stay within 0.06 of alike on every clip tried,
     // interlaced ones from 0.28 apart.
-    if (hi - lo > 0.2 * (hi + lo)) return top < bottom ? FrameScan::kTopFirst : FrameScan::kBottomFirst;
+    if (hi - lo > 0.2 * (hi + lo))
+      return top < bottom ? FrameScan::kTopFirst : FrameScan::kBottomFirst;
     return FrameScan::kProgressive;
   }
   // Every weave combs alike: the fields are far apart, or nothing moves much.

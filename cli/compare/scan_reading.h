@@ -29,12 +29,12 @@
 namespace quorvel::cli {
 
 struct FrameCombing {
-  double own = 0;               // the frame as it is
-  double topWithPrevious = 0;   // its top field, the previous frame's bottom field
+  double own = 0;                 // the frame as it is
+  double topWithPrevious = 0;     // its top field, the previous frame's bottom field
   double bottomWithPrevious = 0;  // its bottom field, the previous frame's top field
-  double ownField = 0;          // rows against their own field's neighbours, two rows away
-  int64_t moving = 0;           // pixels that count
-  int64_t examined = 0;         // pixels looked at
+  double ownField = 0;            // rows against their own field's neighbours, two rows away
+  int64_t moving = 0;             // pixels that count
+  int64_t examined = 0;           // pixels looked at
 };
 
 // Sums over the moving pixels of `current` (luma, w x h) against `previous`.

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "cli/stream/host_buffer.h"
 #include "cli/compare/subsample.h"
+#include "cli/stream/host_buffer.h"
 
 namespace quorvel::cli {
 
@@ -102,8 +102,8 @@ namespace {
 
 // Scores from each setting's Cb and Cr mean squared errors, best first.
 std::vector<SettingScore> ScoresFromMse(const std::vector<Setting>& settings,
-                                        const std::vector<double>& cb, const std::vector<double>& cr,
-                                        int bitDepth) {
+                                        const std::vector<double>& cb,
+                                        const std::vector<double>& cr, int bitDepth) {
   std::vector<SettingScore> scores;
   for (size_t i = 0; i < settings.size() && i < cb.size(); ++i) {
     SettingScore s;

@@ -82,7 +82,8 @@ class ErrorTable {
 };
 
 // Scores in two lists (one per spread) together, best first.
-std::vector<SettingScore> MergeScores(std::vector<SettingScore> a, const std::vector<SettingScore>& b);
+std::vector<SettingScore> MergeScores(std::vector<SettingScore> a,
+                                      const std::vector<SettingScore>& b);
 
 class SettingComparison {
  public:
@@ -100,7 +101,9 @@ class SettingComparison {
   // The 4:2:0 frame that the last AddFrame made.
   const Planes& Last420() const { return frame420_; }
   // Every setting over the frames added, best first.
-  std::vector<SettingScore> Scores(int bitDepth) const { return table_.Scores(settings_, bitDepth); }
+  std::vector<SettingScore> Scores(int bitDepth) const {
+    return table_.Scores(settings_, bitDepth);
+  }
 
   // One setting's 4:4:4 result for a 4:2:0 frame, as Measure makes it.
   void Rebuild(const Planes& in420, const Setting& setting, Planes* out444);

@@ -84,7 +84,8 @@ void SubsamplePlane(const std::vector<uint16_t>& src, int32_t w, int32_t h,
     uint16_t* d = &(*dst)[size_t(j) * size_t(cw)];
     for (int32_t i = 0; i < cw; ++i) {
       int64_t sum = 128;
-      for (int k = 0; k < 4; ++k) sum += int64_t(t.weight[k]) * rows[size_t(t.at[k]) * size_t(cw) + i];
+      for (int k = 0; k < 4; ++k)
+        sum += int64_t(t.weight[k]) * rows[size_t(t.at[k]) * size_t(cw) + i];
       d[i] = uint16_t(sum / 256);
     }
   }
@@ -134,9 +135,9 @@ void SubsampleBicubic(const std::vector<uint16_t>& src, int32_t w, int32_t h, in
   const double max = double((1 << bitDepth) - 1);
   for (int32_t j = 0; j < ch; ++j) {
     const int32_t field = interlaced ? j % 2 : 0;
-    const WideTaps t =
-        interlaced ? BicubicTaps(j / 2, (h - field + 1) / 2, siting.fieldLine[field], 2, field, h - 1)
-                   : BicubicTaps(j, h, siting.row, 1, 0, h - 1);
+    const WideTaps t = interlaced ? BicubicTaps(j / 2, (h - field + 1) / 2, siting.fieldLine[field],
+                                                2, field, h - 1)
+                                  : BicubicTaps(j, h, siting.row, 1, 0, h - 1);
     for (int32_t i = 0; i < cw; ++i) {
       double sum = 0;
       for (int k = 0; k < 8; ++k) sum += t.weight[k] * rows[size_t(t.at[k]) * size_t(cw) + i];

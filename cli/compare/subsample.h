@@ -32,8 +32,8 @@ namespace quorvel::cli {
 
 // Where one plane's samples sit, in quarters of a sample (0 .. 4).
 struct PlaneSiting {
-  int32_t column = 0;          // right of column 2j
-  int32_t row = 2;             // progressive: below row 2k
+  int32_t column = 0;             // right of column 2j
+  int32_t row = 2;                // progressive: below row 2k
   int32_t fieldLine[2] = {1, 3};  // interlaced: below field line 2k, even and odd field
 };
 

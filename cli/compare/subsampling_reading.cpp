@@ -34,7 +34,8 @@ double SubsamplingEvidence::Correlation(int made) const {
   return (cl[made] - c * l[made] / n) / std::sqrt(varC * varL);
 }
 
-SubsamplingEvidence MeasureSubsampling(const Planes& frame420, const std::vector<uint16_t>& lumaWhole,
+SubsamplingEvidence MeasureSubsampling(const Planes& frame420,
+                                       const std::vector<uint16_t>& lumaWhole,
                                        const std::vector<uint16_t>& lumaFields) {
   SubsamplingEvidence e;
   const int32_t cw = frame420.chromaWidth, ch = frame420.chromaHeight;

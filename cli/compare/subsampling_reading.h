@@ -29,7 +29,8 @@ struct SubsamplingEvidence {
 
 // One 4:2:0 frame's evidence, given its luma subsampled at Cb's siting from
 // whole frames (`lumaWhole`) and field by field (`lumaFields`), chroma-sized.
-SubsamplingEvidence MeasureSubsampling(const Planes& frame420, const std::vector<uint16_t>& lumaWhole,
+SubsamplingEvidence MeasureSubsampling(const Planes& frame420,
+                                       const std::vector<uint16_t>& lumaWhole,
                                        const std::vector<uint16_t>& lumaFields);
 
 }  // namespace quorvel::cli

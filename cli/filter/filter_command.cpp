@@ -95,8 +95,8 @@ std::string Describe(const FilterInput& in, const FilterOptions& o) {
          ", vertical " + std::to_string(o.vertical) + ", horizontal " +
          (o.horizontal ? "on" : "off") +
          (o.rule == 0 || (o.rule == 'i') == in.interlaced ? ""
-          : o.rule == 'i'                                  ? ", interlaced rule"
-                                                           : ", progressive rule");
+          : o.rule == 'i'                                 ? ", interlaced rule"
+                                                          : ", progressive rule");
 }
 
 // One run over a stream whose header has been read and whose output is open.

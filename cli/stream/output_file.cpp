@@ -75,7 +75,8 @@ std::string Folder(const std::string& path) {
 // and group are kept where the system allows (root, or a group the user is
 // in); the mode goes on last, as a change of owner can clear set-id bits.
 void CopyOwnerAndMode(int fd, const struct stat& old) {
-  if (fchown(fd, old.st_uid, old.st_gid) != 0) (void)!fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  if (fchown(fd, old.st_uid, old.st_gid) != 0)
+    (void)!fchown(fd, static_cast<uid_t>(-1), old.st_gid);
   fchmod(fd, old.st_mode & 07777);
 }
 

@@ -40,7 +40,9 @@ class OutputFile {
   bool ReplacesAFile() const { return replaces_; }
   bool IsStandardOutput() const { return isStdout_; }
   // For messages: the path as given, or "standard output".
-  std::string Name() const { return isStdout_ ? "standard output" : given_.empty() ? path_ : given_; }
+  std::string Name() const {
+    return isStdout_ ? "standard output" : given_.empty() ? path_ : given_;
+  }
   // What a failed run did to this output, for messages: "out.y4m was left as
   // it was", "no file was made at out.y4m"; "" when written directly or not
   // known. Call after Discard.

@@ -122,10 +122,8 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
   stream_ = fd < 0 ? nullptr : _fdopen(fd, "wb");
   if (stream_ == nullptr) {
     *error = std::string("cannot open the temporary file: ") + std::strerror(errno);
-    if (fd >= 0)
-      _close(fd);
-    else
-      CloseHandle(h);
+    if (fd >= 0) _close(fd);
+    else CloseHandle(h);
     temp_.clear();
     return false;
   }

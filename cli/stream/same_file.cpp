@@ -47,8 +47,8 @@ std::string Describe(const NamedFile& f, bool output) {
 
 }  // namespace
 
-bool CheckFilesDistinct(const std::vector<NamedFile>& inputs,
-                        const std::vector<NamedFile>& outputs, std::string* error) {
+bool CheckFilesDistinct(const std::vector<NamedFile>& inputs, const std::vector<NamedFile>& outputs,
+                        std::string* error) {
   std::vector<std::optional<FileId>> inIds, outIds;
   for (const NamedFile& f : inputs) inIds.push_back(IdOf(f.path, false));
   for (const NamedFile& f : outputs) outIds.push_back(IdOf(f.path, true));

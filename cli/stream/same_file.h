@@ -17,8 +17,8 @@ struct NamedFile {
 
 // False with a message when an output is the same file as an input or as
 // another output: run before anything is read or written.
-bool CheckFilesDistinct(const std::vector<NamedFile>& inputs,
-                        const std::vector<NamedFile>& outputs, std::string* error);
+bool CheckFilesDistinct(const std::vector<NamedFile>& inputs, const std::vector<NamedFile>& outputs,
+                        std::string* error);
 
 // Whether writing to `path` writes to standard output: "-", or another name of
 // the file or pipe standard output is (such as /dev/stdout).

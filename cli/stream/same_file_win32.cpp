@@ -4,13 +4,13 @@
 
 namespace quorvel::cli {
 
-bool CheckFilesDistinct(const std::vector<NamedFile>& inputs,
-                        const std::vector<NamedFile>& outputs, std::string* error) {
+bool CheckFilesDistinct(const std::vector<NamedFile>& inputs, const std::vector<NamedFile>& outputs,
+                        std::string* error) {
   for (size_t o = 0; o < outputs.size(); ++o) {
     for (const NamedFile& in : inputs) {
       if (in.path != "-" && in.path == outputs[o].path) {
-        *error = outputs[o].role + " " + outputs[o].path + " is the same file as " + in.role +
-                 " " + in.path + "; writing it would destroy what is read: choose another output";
+        *error = outputs[o].role + " " + outputs[o].path + " is the same file as " + in.role + " " +
+                 in.path + "; writing it would destroy what is read: choose another output";
         return false;
       }
     }

@@ -164,14 +164,10 @@ bool ParseRatio(char tag, std::string_view value, const char* name, std::string*
 // about the samples' layout and are skipped.
 bool ParseHeaderTag(char tag, std::string_view value, Y4mFormat* f, std::string* error) {
   switch (tag) {
-    case 'W':
-      return ParseSize('W', value, "width", &f->width, error);
-    case 'H':
-      return ParseSize('H', value, "height", &f->height, error);
-    case 'F':
-      return ParseRatio('F', value, "frame rate", &f->frameRate, error);
-    case 'A':
-      return ParseRatio('A', value, "pixel aspect", &f->aspect, error);
+    case 'W': return ParseSize('W', value, "width", &f->width, error);
+    case 'H': return ParseSize('H', value, "height", &f->height, error);
+    case 'F': return ParseRatio('F', value, "frame rate", &f->frameRate, error);
+    case 'A': return ParseRatio('A', value, "pixel aspect", &f->aspect, error);
     case 'I':
       if (value.size() != 1 || std::string_view("ptb?m").find(value[0]) == std::string_view::npos) {
         *error = "interlacing \"I" + Printable(value) + "\" is not one of Ip, It, Ib, I?, Im";
@@ -187,11 +183,8 @@ bool ParseHeaderTag(char tag, std::string_view value, Y4mFormat* f, std::string*
       }
       f->colorTag = value;
       return true;
-    case 'X':
-      f->extras.emplace_back(value);
-      return true;
-    default:
-      return true;
+    case 'X': f->extras.emplace_back(value); return true;
+    default: return true;
   }
 }
 
@@ -313,8 +306,9 @@ Y4mReader::Line Y4mReader::ReadFrameLine(const std::string& frameName, std::stri
       line.push_back(static_cast<char>(c));
   }
   if (ferror(in_)) return readFailed();
-  const bool startsAsFrame = kMarker.substr(0, line.size()) == std::string_view(line).substr(0, 5) &&
-                             (line.size() <= kMarker.size() || line[5] == ' ');
+  const bool startsAsFrame =
+      kMarker.substr(0, line.size()) == std::string_view(line).substr(0, 5) &&
+      (line.size() <= kMarker.size() || line[5] == ' ');
   if (c == EOF && startsAsFrame) {
     *error = "the stream ends inside " + frameName + "'s FRAME line (\"" + Printable(line) + "\")";
     return Line::kError;
@@ -328,13 +322,9 @@ bool Y4mReader::ReadHeader(Y4mFormat* format, std::string* error) {
   std::string line;
   if (!ReadMagic(in_, error)) return false;
   switch (ReadLine(&line, "the header", kMagic.size() + 1, error)) {
-    case Line::kEnd:
-      *error = "the stream ends inside the header";
-      return false;
-    case Line::kError:
-      return false;
-    case Line::kOk:
-      break;
+    case Line::kEnd: *error = "the stream ends inside the header"; return false;
+    case Line::kError: return false;
+    case Line::kOk: break;
   }
   Y4mFormat f;
   if (!ParseHeaderTags(line, &f, error)) return false;
@@ -359,13 +349,9 @@ Y4mReader::Result Y4mReader::ReadRawFrame(std::string* error) {
   }
   const std::string frameName = "frame " + std::to_string(frames_ + 1);  // from 1 in messages
   switch (ReadFrameLine(frameName, error)) {
-    case Line::kEnd:
-      return Result::kEnd;
-    case Line::kError:
-      failed_ = true;
-      return Result::kError;
-    case Line::kOk:
-      break;
+    case Line::kEnd: return Result::kEnd;
+    case Line::kError: failed_ = true; return Result::kError;
+    case Line::kOk: break;
   }
   if (!ReadSamples(frameName, error)) {
     failed_ = true;

@@ -30,7 +30,7 @@ struct Y4mFormat {
   std::vector<std::string> extras;  // X tags as read, without the leading 'X'
 };
 
-struct Planes {                     // one frame, planar samples 0 .. 2^bitDepth - 1
+struct Planes {  // one frame, planar samples 0 .. 2^bitDepth - 1
   int32_t width = 0, height = 0, chromaWidth = 0, chromaHeight = 0;
   int bitDepth = 8;                 // set by ResizePlanes from the format
   std::vector<uint16_t> y, cb, cr;  // row-major, tightly packed
@@ -55,9 +55,9 @@ class Y4mReader {
   // Frames above `maxFramePixels` pixels are refused (tests and the fuzzer
   // use a smaller limit).
   explicit Y4mReader(std::FILE* in, int64_t maxFramePixels = kMaxFramePixels);
-  bool ReadHeader(Y4mFormat* format, std::string* error);   // false + message on bad input
+  bool ReadHeader(Y4mFormat* format, std::string* error);  // false + message on bad input
   enum class Result { kFrame, kEnd, kError };
-  Result ReadFrame(Planes* frame, std::string* error);      // kEnd at a clean end of stream
+  Result ReadFrame(Planes* frame, std::string* error);  // kEnd at a clean end of stream
   int64_t FramesRead() const;
 
   // The same without the copy into Planes: on kFrame, Raw() holds the frame's
@@ -90,7 +90,7 @@ class Y4mWriter {
   explicit Y4mWriter(std::FILE* out);
   // Writes the header for `format`; its C tag is ColorTagFor(format), and an
   // XYSCSS= extra (a chroma-layout hint) is rewritten to match it.
-  bool WriteHeader(const Y4mFormat& format);                // false on a write error
+  bool WriteHeader(const Y4mFormat& format);  // false on a write error
   bool WriteFrame(const Planes& frame);
   // Writes a FRAME line and `bytes` bytes of a frame as stored.
   bool WriteRawFrame(const void* data, size_t bytes);

@@ -33,19 +33,14 @@ std::string BaseName(const std::string& path) {
 // Windows PAGE_* values and what they are here.
 int ProtFromPage(uint32_t page) {
   switch (page) {
-    case 0x01:
-      return PROT_NONE;  // NOACCESS
-    case 0x02:
-      return PROT_READ;  // READONLY
+    case 0x01: return PROT_NONE;  // NOACCESS
+    case 0x02: return PROT_READ;  // READONLY
     case 0x04:
-    case 0x08:
-      return PROT_READ | PROT_WRITE;  // READWRITE, WRITECOPY
+    case 0x08: return PROT_READ | PROT_WRITE;  // READWRITE, WRITECOPY
     case 0x10:
-    case 0x20:
-      return PROT_READ | PROT_EXEC;  // EXECUTE, EXECUTE_READ
+    case 0x20: return PROT_READ | PROT_EXEC;  // EXECUTE, EXECUTE_READ
     case 0x40:
-    case 0x80:
-      return PROT_READ | PROT_WRITE | PROT_EXEC;
+    case 0x80: return PROT_READ | PROT_WRITE | PROT_EXEC;
   }
   return -1;
 }

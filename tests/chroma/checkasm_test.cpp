@@ -52,9 +52,8 @@ std::vector<CpuLevel> Levels() {
 
 // Widths around the block sizes (8, 16 and 32 pixels, a block of the
 // horizontal pass also needs the pixel after it) and a full HD row.
-constexpr int32_t kWidths[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 15, 16, 17,
-                               18, 19, 23, 24, 25, 31, 32, 33, 34, 47, 48, 49, 50,
-                               63, 64, 65, 66, 96, 97, 1920};
+constexpr int32_t kWidths[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 15, 16, 17, 18, 19, 23,  24,
+                               25, 31, 32, 33, 34, 47, 48, 49, 50, 63, 64, 65, 66, 96, 97, 1920};
 
 int32_t RandomWidth(std::mt19937& rng) {
   if (rng() % 2 == 0) return kWidths[rng() % std::size(kWidths)];
@@ -135,8 +134,8 @@ class PageEndRow {
     usable_ = (bytes + page - 1) / page * page;
     size_ = usable_ + page;
 #if defined(_WIN32)
-    base_ = static_cast<char*>(
-        VirtualAlloc(nullptr, size_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    base_ =
+        static_cast<char*>(VirtualAlloc(nullptr, size_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
     DWORD old;
     if (base_ == nullptr || !VirtualProtect(base_ + usable_, page, PAGE_NOACCESS, &old)) {
       std::abort();
@@ -209,10 +208,12 @@ TEST(Checkasm, RowKernelsMatchTheirCVersions) {
 
 // --- Frames: the fused sweep against the reference kernels -----------------
 
-constexpr VerticalMethod kMethods[] = {
-    VerticalMethod::kNone,        VerticalMethod::kProgressiveAverage,
-    VerticalMethod::kProgressiveWeighted, VerticalMethod::kInterlaced1,
-    VerticalMethod::kInterlaced2, VerticalMethod::kInterlaced3};
+constexpr VerticalMethod kMethods[] = {VerticalMethod::kNone,
+                                       VerticalMethod::kProgressiveAverage,
+                                       VerticalMethod::kProgressiveWeighted,
+                                       VerticalMethod::kInterlaced1,
+                                       VerticalMethod::kInterlaced2,
+                                       VerticalMethod::kInterlaced3};
 
 const char* MethodName(VerticalMethod m) {
   switch (m) {

@@ -17,15 +17,21 @@ std::vector<int16_t> Ramp(int h) {
 
 TEST(InterlacedMethod1, WorkedColumns) {
   ExpectColumnCases({
-      {"height 8", kMethod1, {100, kAny, kAny, 31, 51, kAny, kAny, -20},
+      {"height 8",
+       kMethod1,
+       {100, kAny, kAny, 31, 51, kAny, kAny, -20},
        {100, 31, 76, 31, 51, 6, 51, -20}},
-      {"height 12", kMethod1, {100, kAny, kAny, 31, 51, kAny, kAny, -20, -3, kAny, kAny, 40},
+      {"height 12",
+       kMethod1,
+       {100, kAny, kAny, 31, 51, kAny, kAny, -20, -3, kAny, kAny, 40},
        {100, 31, 76, 31, 51, 6, 24, -20, -3, 10, -3, 40}},
       // Outside the rule's heights: every row with both carriers inside is
       // averaged, the others copy the carrier of their field above them.
       {"height 4", kMethod1, {100, kAny, kAny, 31}, {100, 31, 100, 31}},
       {"height 6", kMethod1, {100, kAny, kAny, 31, 51, kAny}, {100, 31, 76, 31, 51, 31}},
-      {"height 10", kMethod1, {100, kAny, kAny, 31, 51, kAny, kAny, -20, -3, kAny},
+      {"height 10",
+       kMethod1,
+       {100, kAny, kAny, 31, 51, kAny, kAny, -20, -3, kAny},
        {100, 31, 76, 31, 51, 6, 24, -20, -3, -20}},
       {"height 3", kMethod1, {100, kAny, kAny}, {100, kAny, 100}},
   });
@@ -33,7 +39,9 @@ TEST(InterlacedMethod1, WorkedColumns) {
 
 TEST(InterlacedMethod2, WorkedColumns) {
   ExpectColumnCases({
-      {"height 8, AvgDown truncates", kMethod2, {100, -7, kAny, kAny, 51, 0, kAny, kAny},
+      {"height 8, AvgDown truncates",
+       kMethod2,
+       {100, -7, kAny, kAny, 51, 0, kAny, kAny},
        {100, -7, 75, -3, 51, 0, 51, 0}},
       {"height 4 copies", kMethod2, {100, -7, kAny, kAny}, {100, -7, 100, -7}},
       {"height 6", kMethod2, {100, -7, kAny, kAny, 51, 0}, {100, -7, 75, -3, 51, 0}},
@@ -57,13 +65,17 @@ TEST(InterlacedMethod3, WorkedColumns) {
       {"height 2", kMethod3, Ramp(2), Ramp(2)},
       {"height 3", kMethod3, Ramp(3), Ramp(3)},
       {"height 4", kMethod3, Ramp(4), Ramp(4)},
-      {"extremes", kMethod3, {0, 0, -32768, 32767, -32768, 32767}, {0, 0, -32768, 32767, -32768, 32767}},
+      {"extremes",
+       kMethod3,
+       {0, 0, -32768, 32767, -32768, 32767},
+       {0, 0, -32768, 32767, -32768, 32767}},
   });
 }
 
 // Each column carries its own values, so a column mix-up shows.
 TEST(InterlacedMethod1, ColumnsStayApart) {
-  const std::vector<int16_t> column = {100, kAny, kAny, 31, 51, kAny, kAny, -20, -3, kAny, kAny, 40};
+  const std::vector<int16_t> column = {100,  kAny, kAny, 31,   51,   kAny,
+                                       kAny, -20,  -3,   kAny, kAny, 40};
   Picture in{4, 12, std::vector<int16_t>(48), std::vector<int16_t>(48)};
   for (int y = 0; y < 12; ++y)
     for (int x = 0; x < 4; ++x) {

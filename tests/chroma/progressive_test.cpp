@@ -14,7 +14,9 @@ TEST(ProgressiveAverage, WorkedColumns) {
   ExpectColumnCases({
       {"odd height", kAverage, {0, kAny, 10, kAny, 21}, {0, 5, 10, 16, 21}},
       {"method 2 is method 1", kAverage2, {0, kAny, 10, kAny, 21}, {0, 5, 10, 16, 21}},
-      {"even height: last row copies h-2", kAverage, {0, kAny, 10, kAny, 21, kAny},
+      {"even height: last row copies h-2",
+       kAverage,
+       {0, kAny, 10, kAny, 21, kAny},
        {0, 5, 10, 16, 21, 21}},
       {"-1 and -1 give 0", kAverage, {-1, kAny, -1}, {-1, 0, -1}},
       {"extremes", kAverage, {-32768, kAny, 32767, kAny, -32768}, {-32768, 0, 32767, 0, -32768}},

@@ -66,9 +66,20 @@ const SlotLayout kTableSlots(35, {0, 4, 9});
 const SlotLayout kFrameSlots(6, {0, 2, 3, 4, 5});
 
 enum Slot : size_t {
-  kFlags = 0, kName = 3, kSliderCount = 4, kSliderLabels = 5, kSliderDefaults = 6,
-  kSliderMins = 7, kSliderMaxs = 8, kCheckCount = 9, kCheckLabels = 10, kCheckDefaults = 11,
-  kProcessFrame = 12, kSliderValues = 17, kCheckValues = 18, kInfo = 21,
+  kFlags = 0,
+  kName = 3,
+  kSliderCount = 4,
+  kSliderLabels = 5,
+  kSliderDefaults = 6,
+  kSliderMins = 7,
+  kSliderMaxs = 8,
+  kCheckCount = 9,
+  kCheckLabels = 10,
+  kCheckDefaults = 11,
+  kProcessFrame = 12,
+  kSliderValues = 17,
+  kCheckValues = 18,
+  kInfo = 21,
 };
 
 const unsigned char* PluginTableBytes() {

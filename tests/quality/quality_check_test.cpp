@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "cli/clip/synthetic_clip.h"
-#include "cli/compare/report.h"
 #include "cli/compare/psnr.h"
+#include "cli/compare/report.h"
 #include "cli/stream/y4m.h"
-#include "quality/zimg_upsample.h"
 #include "host/plugin_host.h"
+#include "quality/zimg_upsample.h"
 
 namespace quorvel::quality {
 namespace {

@@ -61,7 +61,8 @@ inline Plane ModelVertical(const Plane& in, int32_t method, bool progressive) {
         case 2: return ModelFloorDiv(5 * in(x, b + 2) + 3 * in(x, b + 4) + 4, 8);
         case 4: return ModelFloorDiv(7 * in(x, b + 4) + in(x, b + 2) + 4, 8);
         case 3: return oddInside ? ModelFloorDiv(7 * in(x, b + 3) + in(x, b + 5) + 4, 8) : in(x, y);
-        default: return oddInside ? ModelFloorDiv(5 * in(x, b + 5) + 3 * in(x, b + 3) + 4, 8) : in(x, y);
+        default:
+          return oddInside ? ModelFloorDiv(5 * in(x, b + 5) + 3 * in(x, b + 3) + 4, 8) : in(x, y);
       }
     });
   }

@@ -99,7 +99,9 @@ void GatherRow8_SSSE3(const YccPixel* src, int32_t w, uint8_t* y, uint8_t* cb, u
   // saturates only where the sample is above 255 anyway (32767 >> 7 = 255),
   // and packus clamps what is below 0.
   const __m128i offset = _mm_set1_epi16(128 * 128 + 64);
-  auto toSample = [&](const char* p) { return _mm_srai_epi16(_mm_adds_epi16(LoadU(p), offset), 7); };
+  auto toSample = [&](const char* p) {
+    return _mm_srai_epi16(_mm_adds_epi16(LoadU(p), offset), 7);
+  };
   int32_t x = 0;
   for (; x + 16 <= w; x += 16) {
     const char* p = reinterpret_cast<const char*>(src + x);
@@ -121,7 +123,8 @@ void GatherRow16_SSSE3(const YccPixel* src, int32_t w, int bits, uint16_t* y, ui
   // Below 16 bits, (v + 2^14 + half) >> f is the sample rounded halves up
   // (2^(bits-1) << f = 2^14); the add saturates only where the sample is above
   // 2^bits - 1 anyway (32767 >> f = 2^bits - 1), and max clamps below 0.
-  const __m128i offset = _mm_set1_epi16(static_cast<int16_t>(full ? 0x8000 : (1 << 14) + ((1 << f) >> 1)));
+  const __m128i offset =
+      _mm_set1_epi16(static_cast<int16_t>(full ? 0x8000 : (1 << 14) + ((1 << f) >> 1)));
   const __m128i shift = _mm_cvtsi32_si128(f);
   const __m128i zero = _mm_setzero_si128();
   auto toSample = [&](__m128i v) {

@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/clip/synthetic_clip.h"
 #include "cli/common/exit_codes.h"
 #include "cli/compare/frame_sample.h"
 #include "cli/compare/scan_reading.h"
 #include "cli/compare/setting_scores.h"
 #include "cli/compare/subsample.h"
-#include "cli/clip/synthetic_clip.h"
 #include "cli/stream/y4m.h"
 #include "host/plugin_host.h"
 #include "tests/cli/graphics/png_file.h"
@@ -372,8 +372,7 @@ TEST(CompareCommand, RefusesWhatItCannotCompare) {
     int status = kExitFailed;
   };
   const Case cases[] = {
-      {{"--original", dir.File("small.y4m"), dir.File("small.y4m")},
-       "the original must be 4:4:4"},
+      {{"--original", dir.File("small.y4m"), dir.File("small.y4m")}, "the original must be 4:4:4"},
       {{"--original", dir.File("one.y4m"), dir.File("two.y4m")},
        "the original ends before the stream (frame 2 of the original is missing)"},
       {{"--png", dir.File("p.png"), "--frame", "1", dir.File("small.y4m")},
@@ -518,7 +517,8 @@ TEST(CompareCommand, EveryRowsOptionsReproduceItsFigures) {
       ScratchDir dir;
       const std::vector<Planes> clip = RandomClip(30, 22, bits, 2, 20 + bits);
       WriteClip(dir.File("src.y4m"), clip, interlaced ? 't' : 'p', true);
-      const RunResult json = Compare({"--json", "--write-420", dir.File("420.y4m"), dir.File("src.y4m")});
+      const RunResult json =
+          Compare({"--json", "--write-420", dir.File("420.y4m"), dir.File("src.y4m")});
       ASSERT_EQ(json.status, kExitOk) << json.err;
       const RunResult table = Compare({dir.File("src.y4m")});
       ASSERT_EQ(table.status, kExitOk) << table.err;
@@ -653,9 +653,10 @@ void Make420(const std::string& src444, char scan, bool byFfmpeg, bool keepTag,
     }
     std::fclose(f);
   }
-  const std::string strip = keepTag ? "cp '" + made + "' '" + out + "'"
-                                    : "{ head -n 1 '" + made + "' | sed 's/ I[ptbm?]//'; tail -n +2 '" +
-                                          made + "'; } > '" + out + "'";
+  const std::string strip = keepTag
+                                ? "cp '" + made + "' '" + out + "'"
+                                : "{ head -n 1 '" + made + "' | sed 's/ I[ptbm?]//'; tail -n +2 '" +
+                                      made + "'; } > '" + out + "'";
   ASSERT_EQ(std::system(("bash -c \"" + strip + "\"").c_str()), 0) << strip;
 }
 
@@ -680,8 +681,8 @@ void TrueFigures(const std::string& json, double* recommended, double* best) {
 // of the best; its options, run on the stream, give the true figure it shows.
 TEST(BlindCompare, AdvisesFromThe420Alone) {
   struct Case {
-    char scan;         // as BuiltInFrames makes the source
-    char madeAs;       // how its 4:2:0 is made: 'p' whole, 'i' by fields
+    char scan;    // as BuiltInFrames makes the source
+    char madeAs;  // how its 4:2:0 is made: 'p' whole, 'i' by fields
     bool keepTag;
     const char* reading;
     const char* order;
@@ -712,9 +713,9 @@ TEST(BlindCompare, AdvisesFromThe420Alone) {
       const RunResult r =
           Compare({"--json", "--original", dir.File("src.y4m"), dir.File("420.y4m")});
       ASSERT_EQ(r.status, kExitOk) << r.err;
-      EXPECT_NE(r.out.find(std::string("\"reading\": \"") + c.reading + "\", \"fieldOrder\": " +
-                           c.order),
-                std::string::npos)
+      EXPECT_NE(
+          r.out.find(std::string("\"reading\": \"") + c.reading + "\", \"fieldOrder\": " + c.order),
+          std::string::npos)
           << r.out;
       EXPECT_NE(r.out.find(std::string("\"subsampling\": ") + c.subsampling), std::string::npos)
           << r.out;

@@ -94,32 +94,33 @@ TEST(CompareReport, JsonNullsForInfinityAndEscapedNames) {
   m.interlaced = false;
   const std::vector<SettingScore> scores = {Score(2, false, true, INFINITY, 41, INFINITY, false),
                                             Score(0, false, false, 40, 40.5, 0, false)};
-  EXPECT_EQ(FormatJson(m, scores),
-            "{\n"
-            "  \"source\": \"a \\\"b\\\"\\\\c\\u000a\",\n"
-            "  \"width\": 64,\n"
-            "  \"height\": 48,\n"
-            "  \"bitDepth\": 10,\n"
-            "  \"frames\": 2,\n"
-            "  \"scan\": \"progressive\",\n"
-            "  \"settings\": [\n"
-            "    {\"vertical\": 2, \"horizontal\": false, \"rule\": \"progressive\", \"spread\": "
-            "\"progressive\", \"name\": "
-            "\"vertical 2, horizontal off, progressive rule\", \"options\": [\"-v\", \"2\", "
-            "\"--progressive\"], \"cbPsnr\": null, \"crPsnr\": "
-            "41.0000, \"chromaPsnr\": null, \"gain\": null},\n"
-            "    {\"vertical\": 0, \"horizontal\": false, \"rule\": null, \"spread\": \"progressive\", "
-            "\"name\": \"vertical 0, "
-            "horizontal off\", \"options\": [\"-v\", \"0\", \"--progressive\"], \"cbPsnr\": "
-            "40.0000, \"crPsnr\": 40.5000, \"chromaPsnr\": 40.2500, "
-            "\"gain\": 0.0000}\n"
-            "  ],\n"
-            "  \"recommendation\": \"Recommended: vertical 2, horizontal off, progressive rule, "
-            "+inf dB over plain repetition (quorvel -v 2 --progressive; in the host "
-            "\xe7\xb8\xa6 2, \xe6\xa8\xaa\xe8\xa3\x9c\xe9\x96\x93 off, "
-            "\xe3\x83\x97\xe3\x83\xad\xe3\x82\xb0\xe3\x83\xac\xe3\x83\x83\xe3\x82\xb7\xe3\x83\x96 "
-            "on).\"\n"
-            "}\n");
+  EXPECT_EQ(
+      FormatJson(m, scores),
+      "{\n"
+      "  \"source\": \"a \\\"b\\\"\\\\c\\u000a\",\n"
+      "  \"width\": 64,\n"
+      "  \"height\": 48,\n"
+      "  \"bitDepth\": 10,\n"
+      "  \"frames\": 2,\n"
+      "  \"scan\": \"progressive\",\n"
+      "  \"settings\": [\n"
+      "    {\"vertical\": 2, \"horizontal\": false, \"rule\": \"progressive\", \"spread\": "
+      "\"progressive\", \"name\": "
+      "\"vertical 2, horizontal off, progressive rule\", \"options\": [\"-v\", \"2\", "
+      "\"--progressive\"], \"cbPsnr\": null, \"crPsnr\": "
+      "41.0000, \"chromaPsnr\": null, \"gain\": null},\n"
+      "    {\"vertical\": 0, \"horizontal\": false, \"rule\": null, \"spread\": \"progressive\", "
+      "\"name\": \"vertical 0, "
+      "horizontal off\", \"options\": [\"-v\", \"0\", \"--progressive\"], \"cbPsnr\": "
+      "40.0000, \"crPsnr\": 40.5000, \"chromaPsnr\": 40.2500, "
+      "\"gain\": 0.0000}\n"
+      "  ],\n"
+      "  \"recommendation\": \"Recommended: vertical 2, horizontal off, progressive rule, "
+      "+inf dB over plain repetition (quorvel -v 2 --progressive; in the host "
+      "\xe7\xb8\xa6 2, \xe6\xa8\xaa\xe8\xa3\x9c\xe9\x96\x93 off, "
+      "\xe3\x83\x97\xe3\x83\xad\xe3\x82\xb0\xe3\x83\xac\xe3\x83\x83\xe3\x82\xb7\xe3\x83\x96 "
+      "on).\"\n"
+      "}\n");
   EXPECT_EQ(FormatJson(m, {}).find("\"settings\": [],\n"), FormatJson(m, {}).find("\"settings\""));
 }
 

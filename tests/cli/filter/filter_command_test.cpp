@@ -14,8 +14,8 @@
 
 #include "cli/stream/y4m.h"
 #include "tests/cli/stream/stream_file.h"
-#include "tests/support/scratch_dir.h"
 #include "tests/support/chroma_model.h"
+#include "tests/support/scratch_dir.h"
 
 #ifndef QUORVEL_PLUGIN_PATH
 #error "QUORVEL_PLUGIN_PATH names the built plug-in"
@@ -137,8 +137,9 @@ test::Plane SpreadPlane(const Planes& in, const std::vector<uint16_t>& chroma, b
   p.v.resize(size_t(p.w) * p.h);
   for (int32_t y = 0; y < p.h; ++y)
     for (int32_t x = 0; x < p.w; ++x)
-      p(x, y) = ToHost(chroma[size_t(Line(y, in.chromaHeight, interlaced)) * in.chromaWidth + x / 2],
-                       in.bitDepth);
+      p(x, y) =
+          ToHost(chroma[size_t(Line(y, in.chromaHeight, interlaced)) * in.chromaWidth + x / 2],
+                 in.bitDepth);
   return p;
 }
 
@@ -158,8 +159,10 @@ void ExpectFiltered(const Clip& clip, const Output& out, const host::Controls& c
     for (int32_t y = 0; y < in.height; ++y)
       for (int32_t x = 0; x < in.width; ++x) {
         const size_t o = size_t(y) * in.width + x;
-        ASSERT_EQ(got.cb[o], FromHost(cb(x, y), bits)) << "Cb at " << x << "," << y << " of frame " << i;
-        ASSERT_EQ(got.cr[o], FromHost(cr(x, y), bits)) << "Cr at " << x << "," << y << " of frame " << i;
+        ASSERT_EQ(got.cb[o], FromHost(cb(x, y), bits))
+            << "Cb at " << x << "," << y << " of frame " << i;
+        ASSERT_EQ(got.cr[o], FromHost(cr(x, y), bits))
+            << "Cr at " << x << "," << y << " of frame " << i;
       }
   }
 }
@@ -274,7 +277,8 @@ TEST(FilterCommand, TruncatedStreamKeepsItsCompleteFramesAndFails) {
   EXPECT_EQ(run.status, kExitFailed);
   EXPECT_NE(
       run.err.find("frame 3 is truncated: the stream ends after 47 of its 48 bytes (the 2 complete "
-                   "frames before it were written to " + dir.File("out.y4m") + ")"),
+                   "frames before it were written to " +
+                   dir.File("out.y4m") + ")"),
       std::string::npos)
       << run.err;
   const Output out = ReadOutput(ReadFile(dir.File("out.y4m")));

@@ -93,11 +93,10 @@ TEST(HostMapping, IsCentredWithFractionBitsBelowSixteenBits) {
     int bits;
     int16_t host;
   };
-  for (const Case& c : {Case{0, 8, -16384}, Case{128, 8, 0}, Case{129, 8, 128},
-                        Case{255, 8, 16256}, Case{512, 10, 0}, Case{513, 10, 32},
-                        Case{0, 10, -16384}, Case{1023, 10, 16352}, Case{0, 15, -16384},
-                        Case{32767, 15, 16383}, Case{0, 16, -32768}, Case{32769, 16, 1},
-                        Case{65535, 16, 32767}})
+  for (const Case& c : {Case{0, 8, -16384}, Case{128, 8, 0}, Case{129, 8, 128}, Case{255, 8, 16256},
+                        Case{512, 10, 0}, Case{513, 10, 32}, Case{0, 10, -16384},
+                        Case{1023, 10, 16352}, Case{0, 15, -16384}, Case{32767, 15, 16383},
+                        Case{0, 16, -32768}, Case{32769, 16, 1}, Case{65535, 16, 32767}})
     EXPECT_EQ(SampleToHost(c.sample, c.bits), c.host) << c.sample << " at " << c.bits << " bits";
 }
 
@@ -114,20 +113,18 @@ TEST(HostMapping, RoundsToNearestHalvesUpAndClamps) {
     int bits;
     uint16_t sample;
   };
-  for (const Case& c : {// 8 bits, 128 to a sample: 63 and 64 either side of a half.
-                        Case{63, 8, 128}, Case{64, 8, 129}, Case{-64, 8, 128}, Case{-65, 8, 127},
-                        Case{-1, 8, 128}, Case{191, 8, 129}, Case{192, 8, 130},
-                        Case{-192, 8, 127}, Case{-193, 8, 126},
-                        // 10 bits, 32 to a sample.
-                        Case{15, 10, 512}, Case{16, 10, 513}, Case{-16, 10, 512},
-                        Case{-17, 10, 511},
-                        // 15 bits: one to a sample; 16 bits: unchanged.
-                        Case{-1, 15, 16383}, Case{-1, 16, 32767}, Case{1, 16, 32769},
-                        // Outside the range.
-                        Case{16320, 8, 255}, Case{32767, 8, 255}, Case{-16385, 8, 0},
-                        Case{-16448, 8, 0}, Case{-32768, 8, 0}, Case{16368, 10, 1023},
-                        Case{32767, 10, 1023}, Case{-32768, 12, 0}, Case{32767, 15, 32767},
-                        Case{-32768, 15, 0}})
+  for (const Case& c :
+       {// 8 bits, 128 to a sample: 63 and 64 either side of a half.
+        Case{63, 8, 128}, Case{64, 8, 129}, Case{-64, 8, 128}, Case{-65, 8, 127}, Case{-1, 8, 128},
+        Case{191, 8, 129}, Case{192, 8, 130}, Case{-192, 8, 127}, Case{-193, 8, 126},
+        // 10 bits, 32 to a sample.
+        Case{15, 10, 512}, Case{16, 10, 513}, Case{-16, 10, 512}, Case{-17, 10, 511},
+        // 15 bits: one to a sample; 16 bits: unchanged.
+        Case{-1, 15, 16383}, Case{-1, 16, 32767}, Case{1, 16, 32769},
+        // Outside the range.
+        Case{16320, 8, 255}, Case{32767, 8, 255}, Case{-16385, 8, 0}, Case{-16448, 8, 0},
+        Case{-32768, 8, 0}, Case{16368, 10, 1023}, Case{32767, 10, 1023}, Case{-32768, 12, 0},
+        Case{32767, 15, 32767}, Case{-32768, 15, 0}})
     EXPECT_EQ(HostToSample(c.host, c.bits), c.sample) << c.host << " at " << c.bits << " bits";
 }
 

@@ -39,7 +39,8 @@ class HostRows : public testing::Test {
   int16_t HostValue() {
     // The ends, and values either side of a half at 8 and 10 bits.
     static const int16_t kExtremes[] = {-32768, 32767, -32767, 32766, -16448, -16384, 16256,
-                                        16320, -65, -64, 63, 64, -17, -16, 15, 16, -1, 0, 1};
+                                        16320,  -65,   -64,    63,    64,     -17,    -16,
+                                        15,     16,    -1,     0,     1};
     if (rng_() % 3 == 0) return kExtremes[rng_() % (sizeof kExtremes / sizeof kExtremes[0])];
     return int16_t(rng_());
   }

@@ -119,7 +119,8 @@ TEST(OutputFile, LinksAreFollowedToTheNameWritten) {
   ASSERT_EQ(symlink("loop-a", dir.File("loop-b").c_str()), 0);
   EXPECT_FALSE(ResolveLinks(dir.File("loop-a"), &target, &error));
   EXPECT_EQ(error, dir.File("loop-a") + ": too many levels of symbolic links");
-  for (const char* name : {"first", "sub/middle", "loop-a", "loop-b"}) unlink(dir.File(name).c_str());
+  for (const char* name : {"first", "sub/middle", "loop-a", "loop-b"})
+    unlink(dir.File(name).c_str());
   rmdir(dir.File("sub").c_str());
 }
 

@@ -89,8 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"FrameRateZero", "YUV4MPEG2 W4 H2 F0:1\n", "frame rate \"0:1\" (tag F)"},
         BadCase{"AspectOverZero", "YUV4MPEG2 W4 H2 A1:0\n", "pixel aspect \"1:0\" (tag A)"},
         // The limit counts the whole line, signature and newline included.
-        BadCase{"HeaderOneByteTooLong",
-                "YUV4MPEG2 W4 H2 X" + std::string(65536 - 17, 'a') + "\n",
+        BadCase{"HeaderOneByteTooLong", "YUV4MPEG2 W4 H2 X" + std::string(65536 - 17, 'a') + "\n",
                 "the header is longer than 65536 bytes"},
         BadCase{"EmptyLineBeforeAFrame", kHeader + kFrame + "\n" + kFrame,
                 "frame 2 does not start with FRAME (found an empty line)"},
@@ -214,9 +213,8 @@ TEST(Y4mReader, AcceptsWhatCarriesNoHarm) {
     std::string bytes;
     int64_t frames;
   } cases[] = {
-      {"long FRAME parameters", kHeader + "FRAME X" + std::string(200000, 'p') + "\n" +
-                                    std::string(12, '\x80') + kFrame,
-       2},
+      {"long FRAME parameters",
+       kHeader + "FRAME X" + std::string(200000, 'p') + "\n" + std::string(12, '\x80') + kFrame, 2},
       {"a newline after the last frame", kHeader + kFrame + "\n", 1},
       {"newlines after the last frame", kHeader + kFrame + kFrame + "\n\n\n", 2},
       {"a newline and no frame", kHeader + "\n", 0},
