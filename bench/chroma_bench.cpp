@@ -8,7 +8,7 @@
 //         last-level cache, so every frame comes from memory.
 //
 // ProcessFrame runs through the export at the level QUORVEL_CPU allows, as
-// the plug-in does; scripts/bench.sh runs it once more at each lower level.
+// the plug-in does; scripts/measure/bench.sh runs it once more at each lower level.
 //
 // After the run a Markdown table of the ratios is printed, each the median
 // of the repetitions (--benchmark_repetitions=N); --table=FILE writes it to

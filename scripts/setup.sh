@@ -10,6 +10,8 @@ packages=(
   # Cross builds: 32-bit Linux run under qemu-i386, Windows DLLs (posix
   # thread model), the 64-bit one tested under wine64.
   g++-multilib qemu-user g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine64
+  # The code's format check.
+  clang-format
   # The Y4M reader's fuzz target: clang with its libFuzzer runtime.
   clang libclang-rt-dev
   # `quorvel compare` on 4:2:0 is tested on streams ffmpeg made.

@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
 # Builds and runs every test configuration (the workflow presets of
-# CMakePresets.json: configure, build, test) and fuzzes the Y4M reader: the
-# one command CI runs. The last line counts the tests of every configuration,
-# read from ctest's JUnit reports.
+# CMakePresets.json: configure, build, test) after checking the code's
+# format, and fuzzes the Y4M reader: the one command CI runs. The last line
+# counts the tests of every configuration, read from ctest's JUnit reports.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+
+echo "=== format"
+# The check itself must catch a misformatted line, then pass on the tree.
+mkdir -p build
+printf 'int  f( ){return 1;}\n' > build/format-probe.cpp
+if bash scripts/check/format.sh build/format-probe.cpp 2>/dev/null; then
+  echo "format check passed a misformatted file" >&2
+  exit 1
+fi
+bash scripts/check/format.sh
 
 passed=0
 failed=0
@@ -34,6 +44,6 @@ for preset in asan release ilp32 win64 win32; do
 done
 
 echo "=== fuzz"
-bash scripts/fuzz.sh 25
+bash scripts/check/fuzz.sh 25
 
 echo "tests: $passed passed, $failed failed"

@@ -29,7 +29,7 @@ constexpr std::string_view kCommand = "quorvel compare";
 
 // How much worse (dB) the chroma stand-in may find the luma's choice than
 // its own before both stand-ins rank the settings. Set from the agreement
-// clips (scripts/compare-agreement.sh, with photographs panned into clips,
+// clips (scripts/measure/compare-agreement.sh, with photographs panned into clips,
 // and with SOFT=1): where ranking by both would be wrong the chroma
 // disagrees by up to 0.66 dB (frozen frames of mandelbrot made by fields by
 // compare's own subsampler, whose aliased detail, or with soft chroma whose

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds the Y4M reader's libFuzzer target (the fuzz preset: clang with
 # AddressSanitizer and UBSan) and runs it for a while.
-#   bash scripts/fuzz.sh [SECONDS]   (default 25)
+#   bash scripts/check/fuzz.sh [SECONDS]   (default 25)
 # New inputs go to build/fuzz/corpus; the seeds in fuzz/corpus stay as they are.
 # A crash leaves its input in build/fuzz/ (crash-*), to replay with
 #   build/fuzz/y4m_reader_fuzzer build/fuzz/crash-...
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 seconds=${1:-25}
 out=build/fuzz
 cmake --preset fuzz > /dev/null

@@ -7,7 +7,7 @@
 # about ten minutes; extra arguments go to Google Benchmark, e.g.
 # --benchmark_filter=ProcessFrame.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 bash scripts/setup.sh
 cmake --preset release >/dev/null
 cmake --build --preset release --target quorvel_bench

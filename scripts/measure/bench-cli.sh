@@ -3,9 +3,9 @@
 # 8-bit clip (made here by make_test_clip), both reading the file and writing
 # a 4:4:4 YUV4MPEG2 stream to /dev/null; the best of three runs of each.
 # Not part of CI.
-#   bash scripts/bench-cli.sh [FRAMES]   (default 200)
+#   bash scripts/measure/bench-cli.sh [FRAMES]   (default 200)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 frames=${1:-200}
 bash scripts/setup.sh  # installs ffmpeg too
 cmake --preset release > /dev/null

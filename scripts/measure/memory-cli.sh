@@ -2,9 +2,9 @@
 # Peak memory (resident set) of `quorvel compare` and `quorvel` on clips that
 # make_test_clip makes, against the figure `quorvel compare` reserves before a
 # run (CompareMemoryBytes). Installs GNU time if it is missing. Not part of CI.
-#   bash scripts/memory-cli.sh
+#   bash scripts/measure/memory-cli.sh
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 bash scripts/setup.sh
 if [ ! -x /usr/bin/time ]; then
   SUDO=""

@@ -16,12 +16,12 @@
 # With SOFT=1 every 4:4:4 source is first made 4:2:0 by ffmpeg and rebuilt
 # to 4:4:4 (by fields where interlaced): soft chroma, as much "4:4:4"
 # video has, having been 4:2:0 once.
-#   [SOFT=1] bash scripts/compare-agreement.sh [BUILD_DIR [PICTURE ...]]   (default build/release)
+#   [SOFT=1] bash scripts/measure/compare-agreement.sh [BUILD_DIR [PICTURE ...]]   (default build/release)
 # Needs ffmpeg and python3. Prints a Markdown table.
 set -euo pipefail
 pictures=()
 for picture in "${@:2}"; do pictures+=("$(realpath "$picture")"); done
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 build=${1:-build/release}
 quorvel=$build/quorvel
 dir=$(mktemp -d)

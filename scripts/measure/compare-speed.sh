@@ -2,10 +2,10 @@
 # CPU time of `quorvel compare` on a 4:2:0 stream, for the README's table:
 # a 1920x1080 8-bit interlaced clip of 300 frames (ffmpeg's mandelbrot,
 # woven by tinterlace), best of three runs each.
-#   bash scripts/compare-speed.sh [BUILD_DIR]     (default build/release)
+#   bash scripts/measure/compare-speed.sh [BUILD_DIR]     (default build/release)
 # Needs ffmpeg. Prints a Markdown table.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 build=${1:-build/release}
 quorvel=$build/quorvel
 dir=$(mktemp -d)
