@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "cli/compare/picture.h"
-#include "cli/compare/subsample.h"
+#include "cli/scoring/subsample.h"
 #include "cli/stream/host_buffer.h"
 #include "cli/stream/y4m.h"
 

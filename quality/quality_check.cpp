@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "cli/compare/psnr.h"
+#include "cli/scoring/psnr.h"
 #include "cli/stream/y4m.h"
 #include "quality/ffmpeg_convert.h"
 #include "quality/zimg_upsample.h"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/compare/setting_scores.h"
+#include "cli/scoring/setting_scores.h"
 #include "host/plugin_host.h"
 #include "quality/source_clip.h"
 

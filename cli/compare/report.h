@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/compare/scan_reading.h"
-#include "cli/compare/setting_scores.h"
+#include "cli/estimate/scan_reading.h"
+#include "cli/scoring/setting_scores.h"
 
 namespace quorvel::cli {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "cli/clip/synthetic_clip.h"
-#include "cli/compare/psnr.h"
 #include "cli/compare/report.h"
+#include "cli/scoring/psnr.h"
 #include "cli/stream/y4m.h"
 #include "host/plugin_host.h"
 #include "quality/zimg_upsample.h"

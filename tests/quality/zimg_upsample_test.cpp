@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "cli/compare/subsample.h"
+#include "cli/scoring/subsample.h"
 
 namespace quorvel::quality {
 namespace {

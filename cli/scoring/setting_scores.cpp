@@ -1,8 +1,8 @@
-#include "cli/compare/setting_scores.h"
+#include "cli/scoring/setting_scores.h"
 
 #include <algorithm>
 
-#include "cli/compare/subsample.h"
+#include "cli/scoring/subsample.h"
 #include "cli/stream/host_buffer.h"
 
 namespace quorvel::cli {

@@ -1,4 +1,4 @@
-#include "cli/compare/chroma_stand_in.h"
+#include "cli/estimate/chroma_stand_in.h"
 
 namespace quorvel::cli {
 

@@ -6,7 +6,7 @@
 // bars on flat luma), at the cost of seeing them at half their sharpness.
 #pragma once
 
-#include "cli/compare/subsample.h"
+#include "cli/scoring/subsample.h"
 #include "cli/stream/y4m.h"
 
 namespace quorvel::cli {

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "cli/compare/subsample.h"
+#include "cli/scoring/subsample.h"
 #include "cli/stream/y4m.h"
 
 namespace quorvel::cli {

@@ -1,4 +1,4 @@
-#include "cli/compare/luma_stand_in.h"
+#include "cli/estimate/luma_stand_in.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/compare/psnr.h"
+#include "cli/scoring/psnr.h"
 #include "cli/stream/y4m.h"
 #include "host/plugin_host.h"
 #include "plugin/records.h"

@@ -1,4 +1,4 @@
-#include "cli/compare/psnr.h"
+#include "cli/scoring/psnr.h"
 
 #include <cmath>
 #include <cstddef>

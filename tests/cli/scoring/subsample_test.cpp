@@ -1,4 +1,4 @@
-#include "cli/compare/subsample.h"
+#include "cli/scoring/subsample.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cli/compare/blind_run.h"
+#include "cli/estimate/blind_run.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,15 +11,15 @@
 #include "cli/common/exit_codes.h"
 #include "cli/common/messages.h"
 #include "cli/common/progress.h"
-#include "cli/compare/chroma_stand_in.h"
-#include "cli/compare/frame_sample.h"
-#include "cli/compare/luma_stand_in.h"
 #include "cli/compare/picture.h"
 #include "cli/compare/report.h"
-#include "cli/compare/scan_reading.h"
-#include "cli/compare/setting_scores.h"
-#include "cli/compare/subsample.h"
-#include "cli/compare/subsampling_reading.h"
+#include "cli/estimate/chroma_stand_in.h"
+#include "cli/estimate/frame_sample.h"
+#include "cli/estimate/luma_stand_in.h"
+#include "cli/estimate/scan_reading.h"
+#include "cli/estimate/subsampling_reading.h"
+#include "cli/scoring/setting_scores.h"
+#include "cli/scoring/subsample.h"
 #include "cli/stream/output_file.h"
 
 namespace quorvel::cli {

@@ -1,4 +1,4 @@
-#include "cli/compare/subsampling_reading.h"
+#include "cli/estimate/subsampling_reading.h"
 
 #include <cmath>
 #include <cstdlib>

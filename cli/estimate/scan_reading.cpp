@@ -1,4 +1,4 @@
-#include "cli/compare/scan_reading.h"
+#include "cli/estimate/scan_reading.h"
 
 #include <algorithm>
 #include <cstdlib>
