@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# CPU time of `quorvel compare` on a 4:2:0 stream, for the README's table:
+# CPU time of `quorvel compare` on a 4:2:0 stream, for the table in docs/speed.md:
 # a 1920x1080 8-bit interlaced clip of 300 frames (ffmpeg's mandelbrot,
 # woven by tinterlace), best of three runs each.
 #   bash scripts/measure/compare-speed.sh [BUILD_DIR]     (default build/release)

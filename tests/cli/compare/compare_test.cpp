@@ -492,7 +492,7 @@ std::string Fixed(double v, int decimals) {
   return text;
 }
 
-// PSNR of a 4:4:4 stream's chroma against the source, as README defines it.
+// PSNR of a 4:4:4 stream's chroma against the source, as docs/command-line.md defines it.
 void StreamPsnr(const std::vector<Planes>& source, const Stream& out, double* cb, double* cr,
                 double* chroma) {
   double cbSum = 0, crSum = 0, samples = 0;

@@ -116,7 +116,7 @@ int32_t Line(int32_t y, int32_t chromaHeight, bool interlaced) {
   return line < 0 ? 0 : line;
 }
 
-// The host mapping as the README states it: below 16 bits a sample s is
+// The host mapping as docs/command-line.md states it: below 16 bits a sample s is
 // (s - 2^(b-1)) * 2^(15-b), and a value comes back rounded to the nearest
 // sample, halves up, and clamped; 16-bit samples are s - 32768.
 int32_t ToHost(int32_t s, int bits) {
