@@ -17,19 +17,40 @@ struct FreeDeleter {
   void operator()(void* p) const { std::free(p); }
 };
 
-// 16-bit samples in rows 64-byte aligned, as zimg takes them.
+// Samples in rows 64-byte aligned, as zimg takes them: bytes at 8 bits, as
+// zimg's own 8-bit users (ffmpeg's zscale, VapourSynth) hand them over, and
+// its 8-bit path rounds; 16-bit words at 9 to 16 bits.
 class AlignedPlane {
  public:
-  AlignedPlane(int32_t w, int32_t h)
-      : stride_((size_t(w) * sizeof(uint16_t) + 63) / 64 * 64),
+  AlignedPlane(int32_t w, int32_t h, int bitDepth)
+      : bytes_(bitDepth <= 8 ? 1 : 2), stride_((size_t(w) * bytes_ + 63) / 64 * 64),
         data_(std::aligned_alloc(64, stride_ * size_t(h))) {}
-  uint16_t* Row(int32_t y) {
-    return reinterpret_cast<uint16_t*>(static_cast<char*>(data_.get()) + stride_ * size_t(y));
+  // Row y's first n samples from `from` (whose depth the plane was made for).
+  void Store(int32_t y, const uint16_t* from, int32_t n) {
+    if (bytes_ == 2) return (void)std::copy_n(from, n, Words(y));
+    std::transform(from, from + n, Bytes(y), [](uint16_t v) { return uint8_t(v); });
+  }
+  // Row y's first `width` samples from the `n` of `from`, the last repeated.
+  void StoreClamped(int32_t y, const uint16_t* from, int32_t n, int32_t width) {
+    for (int32_t x = 0; x < width; ++x) {
+      const uint16_t v = from[std::min(x, n - 1)];
+      if (bytes_ == 2) Words(y)[x] = v;
+      else Bytes(y)[x] = uint8_t(v);
+    }
+  }
+  void Load(int32_t y, int32_t n, uint16_t* to) {
+    if (bytes_ == 2) return (void)std::copy_n(Words(y), n, to);
+    std::copy_n(Bytes(y), n, to);
   }
   void* Data() { return data_.get(); }
   ptrdiff_t Stride() const { return ptrdiff_t(stride_); }
 
  private:
+  char* Row(int32_t y) { return static_cast<char*>(data_.get()) + stride_ * size_t(y); }
+  uint16_t* Words(int32_t y) { return reinterpret_cast<uint16_t*>(Row(y)); }
+  uint8_t* Bytes(int32_t y) { return reinterpret_cast<uint8_t*>(Row(y)); }
+
+  size_t bytes_;
   size_t stride_;
   std::unique_ptr<void, FreeDeleter> data_;
 };
@@ -53,7 +74,7 @@ zimg_image_format Format(int32_t w, int32_t h, int bitDepth, bool subsampled,
   zimg_image_format_default(&f, ZIMG_API_VERSION);
   f.width = unsigned(w);
   f.height = unsigned(h);
-  f.pixel_type = ZIMG_PIXEL_WORD;
+  f.pixel_type = bitDepth <= 8 ? ZIMG_PIXEL_BYTE : ZIMG_PIXEL_WORD;
   f.subsample_w = f.subsample_h = subsampled ? 1 : 0;
   f.color_family = ZIMG_COLOR_YUV;
   f.matrix_coefficients = ZIMG_MATRIX_BT470_BG;
@@ -68,17 +89,16 @@ bool UpsamplePicture(const Planes& in, const Picture& p, Planes* out, std::strin
   if (p.rows == 0) return true;
   const int32_t w = in.width, cw = in.chromaWidth;
   const int32_t width = w + (w & 1), height = p.rows + (p.rows & 1);
-  AlignedPlane src[3] = {{width, height}, {cw, height / 2}, {cw, height / 2}};
-  AlignedPlane dst[3] = {{width, height}, {width, height}, {width, height}};
-  for (int32_t i = 0; i < height; ++i) {
-    const uint16_t* y = &in.y[size_t(p.first + p.step * std::min(i, p.rows - 1)) * w];
-    for (int32_t x = 0; x < width; ++x) src[0].Row(i)[x] = y[std::min(x, w - 1)];
-  }
+  const int bits = in.bitDepth;
+  AlignedPlane src[3] = {{width, height, bits}, {cw, height / 2, bits}, {cw, height / 2, bits}};
+  AlignedPlane dst[3] = {{width, height, bits}, {width, height, bits}, {width, height, bits}};
+  for (int32_t i = 0; i < height; ++i)
+    src[0].StoreClamped(i, &in.y[size_t(p.first + p.step * std::min(i, p.rows - 1)) * w], w, width);
   for (int32_t i = 0; i < height / 2; ++i) {
     // A field with no chroma line of its own (height 2) takes the stream's first.
     const int32_t line = p.lines == 0 ? 0 : p.first + p.step * std::min(i, p.lines - 1);
-    std::copy_n(&in.cb[size_t(line) * cw], cw, src[1].Row(i));
-    std::copy_n(&in.cr[size_t(line) * cw], cw, src[2].Row(i));
+    src[1].Store(i, &in.cb[size_t(line) * cw], cw);
+    src[2].Store(i, &in.cr[size_t(line) * cw], cw);
   }
 
   const zimg_image_format from = Format(width, height, in.bitDepth, true, p.parity);
@@ -108,9 +128,9 @@ bool UpsamplePicture(const Planes& in, const Picture& p, Planes* out, std::strin
   }
   for (int32_t i = 0; i < p.rows; ++i) {
     const size_t o = size_t(p.first + p.step * i) * w;
-    std::copy_n(dst[0].Row(i), w, &out->y[o]);
-    std::copy_n(dst[1].Row(i), w, &out->cb[o]);
-    std::copy_n(dst[2].Row(i), w, &out->cr[o]);
+    dst[0].Load(i, w, &out->y[o]);
+    dst[1].Load(i, w, &out->cb[o]);
+    dst[2].Load(i, w, &out->cr[o]);
   }
   return true;
 }
