@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "cli/common/media_options.h"
 #include "cli/common/messages.h"
 #include "cli/common/options.h"
 #include "cli/common/plugin.h"
@@ -31,11 +32,15 @@ struct FilterInput {
 };
 
 // Reads the header; false with a message naming the input.
-bool ReadFilterInput(Y4mReader* reader, char scan, FilterInput* input, std::string* error) {
+// A file ffmpeg decodes has its scan from its own field order where it gives
+// one, which ffmpeg's YUV4MPEG2 tag does not always keep.
+bool ReadFilterInput(const InputFile& in, Y4mReader* reader, char scan, const StreamFacts& facts,
+                     FilterInput* input, std::string* error) {
   if (!reader->ReadHeader(&input->format, error)) {
-    *error = input->name + ": " + *error;
+    *error = input->name + ": " + InputFailure(in, *error);
     return false;
   }
+  if (facts.interlace != '?') input->format.interlace = facts.interlace;
   if (input->format.chroma444) {
     *error = input->name + ": the stream is 4:4:4 (C" + input->format.colorTag +
              "); the filter takes 4:2:0: C420jpeg, C420mpeg2, C420paldv, C420 or none (8-bit), "
@@ -102,9 +107,9 @@ std::string Describe(const FilterInput& in, const FilterOptions& o) {
 // One run over a stream whose header has been read and whose output is open.
 class FilterRun {
  public:
-  FilterRun(const FilterOptions& options, const FilterInput& input, Y4mReader* reader,
-            host::PluginHost* plugin)
-      : options_(options), input_(input), reader_(reader), plugin_(plugin) {}
+  FilterRun(const FilterOptions& options, const FilterInput& input, const InputFile& in,
+            Y4mReader* reader, host::PluginHost* plugin)
+      : options_(options), input_(input), in_(in), reader_(reader), plugin_(plugin) {}
 
   // Every frame through the plug-in to the output; the exit status. Nothing
   // goes into the output before the first frame has been read, and a run that
@@ -131,6 +136,8 @@ class FilterRun {
       }
       progress.Update(++frames);
     }
+    if (r == Y4mReader::Result::kEnd && !InputEndedWell(in_, &error)) r = Y4mReader::Result::kError;
+    if (r == Y4mReader::Result::kError) error = InputFailure(in_, error);
     if (r == Y4mReader::Result::kError || frames == 0) progress.Clear();
     if (frames == 0) {
       return FailKeepingNothing(output, r == Y4mReader::Result::kError
@@ -171,6 +178,7 @@ class FilterRun {
 
   const FilterOptions& options_;
   const FilterInput& input_;
+  const InputFile& in_;
   Y4mReader* reader_;
   host::PluginHost* plugin_;
 };
@@ -180,8 +188,9 @@ class FilterRun {
 const char* FilterUsage() {
   return "usage: quorvel [options] INPUT OUTPUT\n"
          "       quorvel compare ...\n"
-         "Runs the chroma filter over a 4:2:0 YUV4MPEG2 stream and writes it as 4:4:4.\n"
-         "INPUT and OUTPUT are files, or - for standard input and output.\n"
+         "Runs the chroma filter over 4:2:0 video and writes it as 4:4:4 YUV4MPEG2.\n"
+         "INPUT is a YUV4MPEG2 stream or any video file ffmpeg reads; INPUT and OUTPUT\n"
+         "are files, or - for standard input and output (YUV4MPEG2).\n"
          "  -v, --vertical N   vertical method 0..3 (0: off; default 0)\n"
          "  -H, --horizontal   rebuild the odd chroma columns too\n"
          "  --progressive      progressive frames: spread whole and filtered by the\n"
@@ -190,7 +199,7 @@ const char* FilterUsage() {
          "  --rule RULE        the plug-in's rule alone (check box), progressive or\n"
          "                     interlaced, whatever the scan (default: the scan's)\n"
          "  --plugin PATH      the plug-in library (default: " QUORVEL_PLUGIN_FILE
-         " beside quorvel)\n"
+         " beside quorvel)\n" QUORVEL_MEDIA_USAGE
          "  -q, --quiet        no progress and no summary on standard error\n"
          "  -h, --help         this text\n";
 }
@@ -221,6 +230,7 @@ bool ParseFilterOptions(int argc, char** argv, FilterOptions* options, bool* hel
       ValueOption("", "--rule", rule, "--rule takes progressive or interlaced"),
   };
   for (Option& o : ScanOptions(&options->scan)) table.push_back(std::move(o));
+  for (Option& o : MediaOptionTable(&options->media)) table.push_back(std::move(o));
   std::vector<std::string> positional;
   if (!ParseOptions(argc, argv, table, UnknownOptionPlain, &positional, help, error)) return false;
   if (*help) return true;
@@ -249,19 +259,21 @@ int RunFilter(int argc, char** argv) {
   }
   IgnoreBrokenPipe();
   std::string error;
-  const InputFile in = OpenInput(options.input, &error);
+  StreamFacts facts;
+  const InputFile in = OpenInput(options.input, &error, options.media, &facts);
   if (!in) return Fail(kCommand, error);
   const std::unique_ptr<host::PluginHost> plugin = LoadPlugin(options.plugin, &error);
   if (!plugin) return Fail(kCommand, error);
   Y4mReader reader(in.get());
   FilterInput input;
   input.name = InputName(options.input);
-  if (!ReadFilterInput(&reader, options.scan, &input, &error)) return Fail(kCommand, error);
+  if (!ReadFilterInput(in, &reader, options.scan, facts, &input, &error))
+    return Fail(kCommand, error);
   // The output, opened (beside its final name) once the input is known to be usable.
   FrameBuffers buffers;
   OutputFile output;
   if (!output.Open(options.output, &error)) return Fail(kCommand, error);
-  return FilterRun(options, input, &reader, plugin.get()).Run(&output, &buffers);
+  return FilterRun(options, input, in, &reader, plugin.get()).Run(&output, &buffers);
 }
 
 }  // namespace quorvel::cli

@@ -1,11 +1,13 @@
 // `quorvel [options] INPUT OUTPUT`: runs the plug-in over every frame of a
-// 4:2:0 YUV4MPEG2 stream, as a host does, and writes the result as 4:4:4.
+// 4:2:0 video (a YUV4MPEG2 stream, or a file ffmpeg reads), as a host does, and writes the result
+// as 4:4:4.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "cli/common/exit_codes.h"
+#include "cli/stream/input_file.h"
 
 namespace quorvel::cli {
 
@@ -17,6 +19,7 @@ struct FilterOptions {
   bool quiet = false;
   std::string plugin;  // empty: DefaultPluginPath()
   std::string input, output;
+  MediaOptions media;  // how files other than YUV4MPEG2 are read
 };
 
 // Parses the filter's arguments (argv[0] is the program). Returns false with a

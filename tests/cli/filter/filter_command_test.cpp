@@ -297,7 +297,8 @@ TEST(FilterCommand, RefusedInputLeavesTheOutputAlone) {
        "the stream is 4:4:4 (C444); the filter takes 4:2:0: C420jpeg, C420mpeg2, C420paldv, C420 "
        "or none "
        "(8-bit), C420p9 .. C420p16"},
-      {"NotY4m", "P6\n4 4\n255\n", "not a YUV4MPEG2 stream"},
+      // Not YUV4MPEG2: read through ffmpeg, which finds a picture it cannot take.
+      {"NotY4m", "P6\n4 4\n255\n", "the video is not YCbCr 4:2:0 (rgb24)"},
       {"Huge", "YUV4MPEG2 W60000 H60000\nFRAME\n", "frame size 60000x60000 is too large"},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,169 @@
+// POSIX: posix_spawnp with the argument words as they are; standard error
+// drained by a thread, so that a program with much to say never blocks on it.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "cli/media/child_process.h"
+
+extern char** environ;
+
+namespace quorvel::cli {
+namespace {
+
+constexpr size_t kErrorBytesKept = 8192;
+
+// The children running, for a signal handler. A slot is filled before it is
+// marked active and marked inactive before it is reused.
+constexpr int kChildSlots = 8;
+volatile sig_atomic_t gChildPids[kChildSlots];
+
+int WatchChild(pid_t pid) {
+  for (int i = 0; i < kChildSlots; ++i) {
+    if (gChildPids[i] != 0) continue;
+    gChildPids[i] = pid;
+    return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void KillChildrenFromSignal() {
+  for (int i = 0; i < kChildSlots; ++i) {
+    const pid_t pid = gChildPids[i];
+    if (pid == 0) continue;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+}
+
+struct ChildProcess::System {
+  pid_t pid = -1;
+  int slot = -1;
+  int errorFd = -1;
+  std::thread errorReader;
+  std::mutex errorLock;
+  std::string errorText;
+
+  void ReadErrors() {
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(errorFd, buffer, sizeof(buffer))) != 0) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      std::lock_guard<std::mutex> lock(errorLock);
+      errorText.append(buffer, size_t(n));
+      if (errorText.size() > 2 * kErrorBytesKept)
+        errorText.erase(0, errorText.size() - kErrorBytesKept);
+    }
+  }
+
+  // Waits for the program (killed first when `kill`); its status.
+  int Reap(bool killIt) {
+    int status = -1;
+    if (pid > 0) {
+      if (killIt) kill(pid, SIGKILL);
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      if (slot >= 0) gChildPids[slot] = 0;
+      pid = -1;
+    }
+    if (errorReader.joinable()) errorReader.join();
+    if (errorFd >= 0) close(errorFd);
+    errorFd = -1;
+    return status;
+  }
+};
+
+ChildProcess::ChildProcess() : system_(std::make_unique<System>()) {}
+
+ChildProcess::~ChildProcess() { Kill(); }
+
+bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& args,
+                         Pipe pipe, bool* notFound, std::string* error) {
+  *notFound = false;
+  int data[2], errors[2];
+  if (pipe2(data, O_CLOEXEC) != 0) {
+    *error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    return false;
+  }
+  if (pipe2(errors, O_CLOEXEC) != 0) {
+    *error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    close(data[0]);
+    close(data[1]);
+    return false;
+  }
+  const bool readsOutput = pipe == Pipe::kItsOutput;
+  const int childEnd = readsOutput ? data[1] : data[0];
+  const int ourEnd = readsOutput ? data[0] : data[1];
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (readsOutput) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, childEnd, readsOutput ? 1 : 0);
+  posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
+  // A broken pipe ends the program as it would in a shell's pipeline.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int err = posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(childEnd);
+  close(errors[1]);
+  if (err != 0) {
+    close(ourEnd);
+    close(errors[0]);
+    *notFound = err == ENOENT || err == ENOTDIR;
+    *error = "cannot run " + program + ": " + std::strerror(err);
+    return false;
+  }
+  system_->pid = pid;
+  system_->slot = WatchChild(pid);
+  system_->errorFd = errors[0];
+  system_->errorReader = std::thread([s = system_.get()] { s->ReadErrors(); });
+  stream_ = fdopen(ourEnd, readsOutput ? "rb" : "wb");
+  if (stream_ == nullptr) {
+    close(ourEnd);
+    *error = std::string("cannot open a pipe: ") + std::strerror(errno);
+    Kill();
+    return false;
+  }
+  return true;
+}
+
+bool ChildProcess::Finish() {
+  if (stream_ != nullptr) std::fclose(stream_);
+  stream_ = nullptr;
+  const int status = system_->Reap(false);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void ChildProcess::Kill() {
+  if (stream_ != nullptr) std::fclose(stream_);
+  stream_ = nullptr;
+  system_->Reap(true);
+}
+
+std::string ChildProcess::ErrorOutput() const {
+  std::lock_guard<std::mutex> lock(system_->errorLock);
+  return system_->errorText;
+}
+
+}  // namespace quorvel::cli

@@ -1,0 +1,190 @@
+// Windows: CreateProcessW with a command line quoted by the C runtime's rules
+// (WindowsCommandLine), the program found on PATH by this process (never in
+// the current folder, where CreateProcess would look first), and every child
+// in a job that the system kills when this process ends, however it ends.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "cli/common/utf16.h"
+#include "cli/media/child_process.h"
+
+namespace quorvel::cli {
+namespace {
+
+constexpr size_t kErrorBytesKept = 8192;
+
+bool IsFile(const std::wstring& path) {
+  const DWORD a = GetFileAttributesW(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// `program` as given when it names a folder, else NAME.exe in the first
+// folder of PATH that has it; "" when there is none.
+std::wstring FindProgram(const std::string& program) {
+  std::wstring wide = WideFromUtf8(program);
+  if (wide.find_first_of(L"\\/:") != std::wstring::npos) return IsFile(wide) ? wide : L"";
+  if (wide.size() < 4 || _wcsicmp(wide.c_str() + wide.size() - 4, L".exe") != 0) wide += L".exe";
+  const DWORD n = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+  std::wstring path(n, L'\0');
+  path.resize(GetEnvironmentVariableW(L"PATH", path.data(), n));
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find(L';', start);
+    if (end == std::wstring::npos) end = path.size();
+    std::wstring folder = path.substr(start, end - start);
+    start = end + 1;
+    if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"')
+      folder = folder.substr(1, folder.size() - 2);
+    if (folder.empty()) continue;
+    if (folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+    if (IsFile(folder + wide)) return folder + wide;
+  }
+  return L"";
+}
+
+// The job every child joins: closed, with the process, it kills them all.
+HANDLE ChildJob() {
+  static HANDLE job = [] {
+    HANDLE h = CreateJobObjectW(nullptr, nullptr);
+    if (h != nullptr) {
+      JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+      limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+      SetInformationJobObject(h, JobObjectExtendedLimitInformation, &limits, sizeof(limits));
+    }
+    return h;
+  }();
+  return job;
+}
+
+std::string LastSystemError(const char* what) {
+  return std::string(what) + " (error " + std::to_string(GetLastError()) + ")";
+}
+
+}  // namespace
+
+void KillChildrenFromSignal() {}  // the job does it
+
+struct ChildProcess::System {
+  HANDLE process = nullptr;
+  HANDLE errorPipe = nullptr;
+  std::thread errorReader;
+  std::mutex errorLock;
+  std::string errorText;
+
+  void ReadErrors() {
+    char buffer[4096];
+    DWORD n = 0;
+    while (ReadFile(errorPipe, buffer, sizeof(buffer), &n, nullptr) && n > 0) {
+      std::lock_guard<std::mutex> lock(errorLock);
+      errorText.append(buffer, n);
+      if (errorText.size() > 2 * kErrorBytesKept)
+        errorText.erase(0, errorText.size() - kErrorBytesKept);
+    }
+  }
+
+  DWORD Reap(bool killIt) {
+    DWORD status = 1;
+    if (process != nullptr) {
+      if (killIt) TerminateProcess(process, 1);
+      WaitForSingleObject(process, INFINITE);
+      GetExitCodeProcess(process, &status);
+      CloseHandle(process);
+      process = nullptr;
+    }
+    if (errorReader.joinable()) errorReader.join();
+    if (errorPipe != nullptr) CloseHandle(errorPipe);
+    errorPipe = nullptr;
+    return status;
+  }
+};
+
+ChildProcess::ChildProcess() : system_(std::make_unique<System>()) {}
+
+ChildProcess::~ChildProcess() { Kill(); }
+
+bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& args,
+                         Pipe pipe, bool* notFound, std::string* error) {
+  const std::wstring exe = FindProgram(program);
+  *notFound = exe.empty();
+  if (exe.empty()) {
+    *error = "cannot run " + program + ": not found";
+    return false;
+  }
+  std::vector<std::wstring> words = {exe};
+  for (const std::string& a : args) words.push_back(WideFromUtf8(a));
+  std::wstring line = WindowsCommandLine(words);
+  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+  HANDLE dataRead, dataWrite, errorRead, errorWrite;
+  if (!CreatePipe(&dataRead, &dataWrite, &inherit, 1 << 20)) {
+    *error = LastSystemError("cannot make a pipe");
+    return false;
+  }
+  CreatePipe(&errorRead, &errorWrite, &inherit, 0);
+  const bool readsOutput = pipe == Pipe::kItsOutput;
+  HANDLE ours = readsOutput ? dataRead : dataWrite;
+  HANDLE theirs = readsOutput ? dataWrite : dataRead;
+  SetHandleInformation(ours, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(errorRead, HANDLE_FLAG_INHERIT, 0);
+  HANDLE nul = readsOutput ? CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         &inherit, OPEN_EXISTING, 0, nullptr)
+                           : nullptr;
+  STARTUPINFOW start{};
+  start.cb = sizeof(start);
+  start.dwFlags = STARTF_USESTDHANDLES;
+  start.hStdInput = readsOutput ? nul : theirs;
+  start.hStdOutput = readsOutput ? theirs : GetStdHandle(STD_ERROR_HANDLE);
+  start.hStdError = errorWrite;
+  PROCESS_INFORMATION info{};
+  const BOOL made = CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE,
+                                   CREATE_SUSPENDED, nullptr, nullptr, &start, &info);
+  const DWORD madeError = GetLastError();
+  CloseHandle(theirs);
+  CloseHandle(errorWrite);
+  if (nul != nullptr && nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
+  if (!made) {
+    CloseHandle(ours);
+    CloseHandle(errorRead);
+    *error = "cannot run " + program + " (error " + std::to_string(madeError) + ")";
+    return false;
+  }
+  if (ChildJob() != nullptr) AssignProcessToJobObject(ChildJob(), info.hProcess);
+  ResumeThread(info.hThread);
+  CloseHandle(info.hThread);
+  system_->process = info.hProcess;
+  system_->errorPipe = errorRead;
+  system_->errorReader = std::thread([s = system_.get()] { s->ReadErrors(); });
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(ours),
+                                 (readsOutput ? _O_RDONLY : _O_WRONLY) | _O_BINARY);
+  stream_ = fd >= 0 ? _fdopen(fd, readsOutput ? "rb" : "wb") : nullptr;
+  if (stream_ == nullptr) {
+    if (fd >= 0) _close(fd);
+    *error = "cannot open a pipe";
+    Kill();
+    return false;
+  }
+  return true;
+}
+
+bool ChildProcess::Finish() {
+  if (stream_ != nullptr) std::fclose(stream_);
+  stream_ = nullptr;
+  return system_->Reap(false) == 0;
+}
+
+void ChildProcess::Kill() {
+  if (stream_ != nullptr) std::fclose(stream_);
+  stream_ = nullptr;
+  system_->Reap(true);
+}
+
+std::string ChildProcess::ErrorOutput() const {
+  std::lock_guard<std::mutex> lock(system_->errorLock);
+  return system_->errorText;
+}
+
+}  // namespace quorvel::cli

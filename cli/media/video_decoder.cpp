@@ -1,0 +1,51 @@
+#include "cli/media/video_decoder.h"
+
+namespace quorvel::cli {
+namespace {
+
+// The pixel format of the YUV4MPEG2 stream: the decoder's own where the
+// muxer takes it, else the same samples in planar form. (A change from
+// yuvj420p to yuv420p would squeeze full-range samples, so it keeps its own.)
+std::string Y4mPixelFormat(const StreamFacts& facts) {
+  if (facts.bitDepth <= 8) return facts.pixFmt == "yuvj420p" ? "yuvj420p" : "yuv420p";
+  return "yuv420p" + std::to_string(facts.bitDepth) + "le";
+}
+
+}  // namespace
+
+bool CheckDecodable(const std::string& path, const StreamFacts& facts, std::string* error) {
+  if (facts.chroma == 420 && facts.bitDepth >= 8 && facts.bitDepth <= 16 && facts.bitDepth != 11 &&
+      facts.bitDepth != 13 && facts.bitDepth != 15)
+    return true;
+  if (facts.chroma == 0) {
+    *error = path + ": the video is not YCbCr 4:2:0 (" +
+             (facts.pixFmt.empty() ? "no pixel format known" : facts.pixFmt) +
+             "); the filter takes 4:2:0 video";
+  } else {
+    const std::string layout = std::to_string(facts.chroma);
+    *error = path + ": the video is " + layout.substr(0, 1) + ":" + layout.substr(1, 1) + ":" +
+             layout.substr(2, 1) + " (" + facts.pixFmt +
+             "); the filter rebuilds the chroma of 4:2:0 video only";
+  }
+  return false;
+}
+
+std::vector<std::string> DecodeArguments(const std::string& path, const StreamFacts& facts) {
+  return {"-nostdin", "-hide_banner", "-loglevel", "error", "-i", FileUrl(path), "-map",
+          "0:" + std::to_string(facts.index),
+          // Each decoded frame once, neither repeated nor dropped for a rate.
+          "-fps_mode", "passthrough", "-f", "yuv4mpegpipe", "-pix_fmt", Y4mPixelFormat(facts),
+          "-strict", "-1", "pipe:1"};
+}
+
+bool StartDecoder(const FfmpegTools& tools, const std::string& path, const StreamFacts& facts,
+                  ChildProcess* child, std::string* error) {
+  bool notFound = false;
+  if (child->Start(tools.Program("ffmpeg"), DecodeArguments(path, facts),
+                   ChildProcess::Pipe::kItsOutput, &notFound, error))
+    return true;
+  if (notFound) *error = tools.MissingMessage("ffmpeg");
+  return false;
+}
+
+}  // namespace quorvel::cli

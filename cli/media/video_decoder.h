@@ -1,0 +1,25 @@
+// A video file decoded by ffmpeg into the YUV4MPEG2 stream the commands read:
+// 4:2:0 at the stream's own depth, its samples as decoded (no change of range
+// or siting on the way), every decoded frame once and in order.
+#pragma once
+
+#include <string>
+
+#include "cli/media/child_process.h"
+#include "cli/media/ffmpeg_tools.h"
+#include "cli/media/stream_facts.h"
+
+namespace quorvel::cli {
+
+// False with a plain message when the stream is not 4:2:0 YCbCr.
+bool CheckDecodable(const std::string& path, const StreamFacts& facts, std::string* error);
+
+// ffmpeg's arguments that decode the stream `facts` describes from `path`
+// to YUV4MPEG2 on its standard output.
+std::vector<std::string> DecodeArguments(const std::string& path, const StreamFacts& facts);
+
+// Starts ffmpeg on it; the stream is then child->Stream().
+bool StartDecoder(const FfmpegTools& tools, const std::string& path, const StreamFacts& facts,
+                  ChildProcess* child, std::string* error);
+
+}  // namespace quorvel::cli
