@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# How quorvel.exe starts ffprobe and ffmpeg, under wine with a stand-in for
+# both: each word reaches the program whole (spaces, quotes, backslashes
+# before a quote, a trailing backslash, Japanese), the file named as a file:
+# URL; the folder from --ffmpeg or QUORVEL_FFMPEG; a program that is not
+# there: the message, exit 1.
+#   spawn_wine.sh QUORVEL_EXE STAND_IN_EXE EMULATOR...
+set -uo pipefail
+exe=$1
+stand_in=$2
+shift 2
+emulator=("$@")
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+export LC_ALL=C.UTF-8
+q() { "${emulator[@]}" "$exe" "$@"; }
+# Wine's drive Z: is the root.
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+"${emulator[@]:0:${#emulator[@]}-1}" "$(dirname "${emulator[-1]}")/wineserver" -p5
+
+mkdir "$dir/tools" "$dir/clips"
+cp "$stand_in" "$dir/tools/ffprobe.exe"
+cp "$stand_in" "$dir/tools/ffmpeg.exe"
+tools=$(winpath "$dir/tools")
+export QUORVEL_STAND_IN_LOG
+# (Windows names hold no quotes; media_test.cpp has the quoting of those.)
+for name in 'plain.mts' 'two  spaces.mts' '日本語の動画.mts' '-i' 'http:x' '%PATH%.mts' \
+  "$(winpath "$dir/clips")\\with space.mts"; do
+  printf 'not a YUV4MPEG2 stream' > "$dir/clips/${name##*\\}"
+  QUORVEL_STAND_IN_LOG=$(winpath "$dir/log")
+  rm -f "$dir/log"
+  (cd "$dir/clips" && q -q --ffmpeg "$tools" -- "$name" "$dir/out.y4m")
+  status=$?
+  [ "$status" -eq 0 ] || fail "$name: exit status $status"
+  # The file's URL, a word of its own for ffprobe and for ffmpeg.
+  [ "$(grep -cxF -- "file:$name" "$dir/log")" -eq 2 ] || fail "$name: $(cat "$dir/log")"
+  [ "$(grep -c FRAME "$dir/out.y4m")" -eq 2 ] || fail "$name: not the stand-in's frames"
+done
+# The folder from the environment; none there: the message.
+QUORVEL_FFMPEG=$tools q -q "$dir/clips/plain.mts" "$dir/out.y4m" || fail "QUORVEL_FFMPEG"
+q -q --ffmpeg 'C:\nowhere' "$dir/clips/plain.mts" "$dir/out.y4m" 2> "$dir/err"
+status=$?
+[ "$status" -eq 1 ] || fail "missing ffprobe: exit status $status"
+grep -qF 'ffprobe was not found in C:\nowhere' "$dir/err" || fail "missing: $(cat "$dir/err")"
+
+[ "$failures" -eq 0 ] && echo "spawning under wine: all passed"
+exit $((failures > 0))
