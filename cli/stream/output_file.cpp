@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cli/media/child_process.h"
 #include "cli/stream/pipe.h"
 
 namespace quorvel::cli {
@@ -26,7 +27,9 @@ constexpr int kTempSlots = 8;
 char gTempPaths[kTempSlots][PATH_MAX + 64];
 volatile sig_atomic_t gTempActive[kTempSlots];
 
+// ffmpeg goes first, so that it cannot make a file after its name is removed.
 void RemoveTempsAndDie(int sig) {
+  KillChildrenFromSignal();
   for (int i = 0; i < kTempSlots; ++i)
     if (gTempActive[i]) unlink(gTempPaths[i]);
   signal(sig, SIG_DFL);
