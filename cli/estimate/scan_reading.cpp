@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "cli/estimate/thresholds.h"
+
 namespace quorvel::cli {
 namespace {
 
@@ -107,18 +109,23 @@ ScanVerdict ScanReader::Verdict() const {
     v.scan = ScanVerdict::Scan::kStill;
     return v;
   }
-  if (v.InterlacedShare() >= 0.5) {
-    v.scan = ScanVerdict::Scan::kInterlaced;
-    if (v.topFirst != v.bottomFirst) v.order = v.topFirst > v.bottomFirst ? 't' : 'b';
-  } else {
-    v.scan = ScanVerdict::Scan::kProgressive;
+  v.scan = ScanVerdict::Scan::kProgressive;
+  if (v.InterlacedShare() < 0.5) return v;
+  const int64_t agreeing = std::max(v.topFirst, v.bottomFirst);
+  const int64_t against = std::min(v.topFirst, v.bottomFirst);
+  if (against > 0 && double(against) >= kMixedFieldOrder * double(agreeing)) {
+    v.mixedOrder = true;
+    return v;
   }
+  v.scan = ScanVerdict::Scan::kInterlaced;
+  if (agreeing > against) v.order = v.topFirst > v.bottomFirst ? 't' : 'b';
   return v;
 }
 
 std::string DescribeVerdict(const ScanVerdict& v) {
   switch (v.scan) {
-    case ScanVerdict::Scan::kProgressive: return "progressive";
+    case ScanVerdict::Scan::kProgressive:
+      return v.mixedOrder ? "progressive (its frames read both field orders)" : "progressive";
     case ScanVerdict::Scan::kInterlaced:
       return v.order == 't'   ? "interlaced, top field first"
              : v.order == 'b' ? "interlaced, bottom field first"

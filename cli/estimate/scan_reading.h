@@ -48,6 +48,9 @@ FrameScan ReadFrameScan(const FrameCombing& c);
 struct ScanVerdict {
   enum class Scan { kStill, kProgressive, kInterlaced } scan = Scan::kStill;
   char order = 0;  // interlaced: 't' or 'b', 0 when the frames do not say
+  // Progressive, though most frames read as interlaced: they read both field
+  // orders, which real interlacing, one order throughout, never does.
+  bool mixedOrder = false;
   int64_t examined = 0, progressive = 0, topFirst = 0, bottomFirst = 0, interlaced = 0;
   int64_t WithEvidence() const { return progressive + topFirst + bottomFirst + interlaced; }
   // Share of the frames with evidence that read as interlaced.
@@ -63,7 +66,8 @@ class ScanReader {
   ScanVerdict counts_;
 };
 
-// "interlaced, top field first", "progressive", "still (both readings fit)".
+// "interlaced, top field first", "progressive", "still (both readings fit)",
+// "progressive (its frames read both field orders)".
 std::string DescribeVerdict(const ScanVerdict& v);
 
 }  // namespace quorvel::cli
