@@ -16,6 +16,7 @@
 #include "cli/stream/output_file.h"
 #include "cli/stream/pipe.h"
 #include "cli/stream/same_file.h"
+#include "cli/stream/video_output.h"
 #include "cli/stream/y4m.h"
 #include "host/plugin_host.h"
 
@@ -104,6 +105,18 @@ std::string Describe(const FilterInput& in, const FilterOptions& o) {
                                                           : ", progressive rule");
 }
 
+// What ffmpeg is asked for when OUTPUT is a container: the input's other
+// streams beside the filtered video, when the input is a file ffmpeg read.
+EncodeJob EncodeJobFor(const FilterOptions& o, const StreamFacts& facts, const FilterInput& in) {
+  EncodeJob job;
+  if (facts.index >= 0) job.source = o.input;
+  job.facts = facts;
+  job.bitDepth = in.format.bitDepth;
+  job.interlace = in.interlaced ? (in.format.interlace == 'b' ? 'b' : 't') : 'p';
+  job.encode = o.encodeWords;
+  return job;
+}
+
 // One run over a stream whose header has been read and whose output is open.
 class FilterRun {
  public:
@@ -114,7 +127,7 @@ class FilterRun {
   // Every frame through the plug-in to the output; the exit status. Nothing
   // goes into the output before the first frame has been read, and a run that
   // ends without a complete frame leaves any earlier file as it was.
-  int Run(OutputFile* output, FrameBuffers* buffers) {
+  int Run(VideoOutput* output, FrameBuffers* buffers) {
     Y4mWriter writer(output->Stream());
     Progress progress(std::string(kCommand), options_.quiet);
     int64_t frames = 0;
@@ -125,14 +138,14 @@ class FilterRun {
       if (frames == 0 && !buffers->Allocate(OutputFormat(input_.format), &error))
         return FailKeepingNothing(output, error);
       if (frames == 0 && !writer.WriteHeader(OutputFormat(input_.format)))
-        return FailKeepingNothing(output, WriteErrorMessage(errno));
+        return FailKeepingNothing(output, output->WriteFailure(errno));
       Filter(buffers);
       if (!writer.WriteRawFrame(buffers->out.data(), buffers->outBytes)) {
         const int err = errno;
         progress.Clear();
         // A frame written in part makes no stream worth keeping.
         return FailKeepingNothing(
-            output, WriteErrorMessage(err) + " after " + std::to_string(frames) + " frames");
+            output, output->WriteFailure(err) + " after " + std::to_string(frames) + " frames");
       }
       progress.Update(++frames);
     }
@@ -170,7 +183,7 @@ class FilterRun {
   }
 
   // Fails the run with the output discarded; the message says what that left.
-  static int FailKeepingNothing(OutputFile* output, const std::string& message) {
+  static int FailKeepingNothing(VideoOutput* output, const std::string& message) {
     output->Discard();
     const std::string left = output->LeftAsItWas();
     return Fail(kCommand, message + (left.empty() ? "" : "; " + left));
@@ -228,6 +241,10 @@ bool ParseFilterOptions(int argc, char** argv, FilterOptions* options, bool* hel
       ValueOption("-v", "--vertical", vertical, "--vertical needs a value 0..3"),
       TextOption("--plugin", &options->plugin, "--plugin needs a path"),
       ValueOption("", "--rule", rule, "--rule takes progressive or interlaced"),
+      ValueOption({}, "--encode",
+                  [options](const std::string& value, std::string* error) {
+                    return SplitEncodeWords(value, &options->encodeWords, error);
+                  }),
   };
   for (Option& o : ScanOptions(&options->scan)) table.push_back(std::move(o));
   for (Option& o : MediaOptionTable(&options->media)) table.push_back(std::move(o));
@@ -241,6 +258,10 @@ bool ParseFilterOptions(int argc, char** argv, FilterOptions* options, bool* hel
   }
   options->input = positional[0];
   options->output = positional[1];
+  if (!options->encodeWords.empty() && ContainerFor(options->output).empty()) {
+    *error = "--encode goes with an OUTPUT in a container (.mkv, .mov, .avi, .nut, .mp4)";
+    return false;
+  }
   return true;
 }
 
@@ -271,8 +292,10 @@ int RunFilter(int argc, char** argv) {
     return Fail(kCommand, error);
   // The output, opened (beside its final name) once the input is known to be usable.
   FrameBuffers buffers;
-  OutputFile output;
-  if (!output.Open(options.output, &error)) return Fail(kCommand, error);
+  VideoOutput output;
+  if (!output.Open(options.output, options.media.tools, EncodeJobFor(options, facts, input),
+                   &error))
+    return Fail(kCommand, error);
   return FilterRun(options, input, in, &reader, plugin.get()).Run(&output, &buffers);
 }
 

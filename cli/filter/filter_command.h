@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "cli/common/exit_codes.h"
 #include "cli/stream/input_file.h"
@@ -19,7 +20,8 @@ struct FilterOptions {
   bool quiet = false;
   std::string plugin;  // empty: DefaultPluginPath()
   std::string input, output;
-  MediaOptions media;  // how files other than YUV4MPEG2 are read
+  MediaOptions media;                    // how files other than YUV4MPEG2 are read
+  std::vector<std::string> encodeWords;  // --encode, split into words
 };
 
 // Parses the filter's arguments (argv[0] is the program). Returns false with a

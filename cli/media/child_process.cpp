@@ -18,19 +18,39 @@ bool RunForOutput(const std::string& program, const std::vector<std::string>& ar
   return false;
 }
 
+namespace {
+
+// ffmpeg's closing lines, which follow the one that says what went wrong.
+bool IsClosingLine(const std::string& line) {
+  static const char* const kClosing[] = {"Error initializing output stream",
+                                         "Could not write header", "Conversion failed",
+                                         "Error closing", "Error writing trailer"};
+  for (const char* c : kClosing)
+    if (line.compare(0, std::char_traits<char>::length(c), c) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
 std::string LastErrorLine(const std::string& stderrText) {
-  size_t end = stderrText.find_last_not_of("\r\n \t");
-  if (end == std::string::npos) return "";
-  const size_t start = stderrText.find_last_of("\r\n", end);
-  std::string line = stderrText.substr(start == std::string::npos ? 0 : start + 1,
-                                       end - (start == std::string::npos ? 0 : start + 1) + 1);
-  // "[mov,mp4,m4a,3gp,3g2,mj2 @ 0x55d0c1a0] moov atom not found"
-  if (!line.empty() && line[0] == '[') {
-    const size_t close = line.find("] ");
-    if (close != std::string::npos && line.find(" @ ") < close) line.erase(0, close + 2);
+  std::string found;
+  size_t start = 0;
+  while (start < stderrText.size()) {
+    size_t end = stderrText.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = stderrText.size();
+    std::string line = stderrText.substr(start, end - start);
+    start = end + 1;
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
+    if (line.empty() || (IsClosingLine(line) && !found.empty())) continue;
+    // "[mov,mp4,m4a,3gp,3g2,mj2 @ 0x55d0c1a0] moov atom not found"
+    if (line[0] == '[') {
+      const size_t close = line.find("] ");
+      if (close != std::string::npos && line.find(" @ ") < close) line.erase(0, close + 2);
+    }
+    found = line;
   }
-  if (line.size() > 200) line = line.substr(0, 197) + "...";
-  return line;
+  if (found.size() > 200) found = found.substr(0, 197) + "...";
+  return found;
 }
 
 std::wstring WindowsCommandLine(const std::vector<std::wstring>& args) {

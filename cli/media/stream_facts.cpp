@@ -77,7 +77,7 @@ std::vector<std::string> ProbeArguments(const std::string& url) {
           "-show_entries",
           "stream=index,codec_type,codec_name,width,height,pix_fmt,field_order,chroma_location,"
           "color_range,color_space,color_primaries,color_transfer,r_frame_rate,nb_frames,"
-          "duration,start_time:stream_disposition=attached_pic",
+          "duration,start_time:stream_disposition=attached_pic:format=start_time",
           "-of",
           "default",
           url};
@@ -88,6 +88,8 @@ std::vector<StreamFacts> ParseProbeOutput(const std::string& text) {
   StreamFacts f;
   bool inStream = false, attached = false, video = false;
   int inProgram = 0;  // a transport stream's programs list their streams again
+  bool inFormat = false;
+  double fileStart = 0;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -98,6 +100,8 @@ std::vector<StreamFacts> ParseProbeOutput(const std::string& text) {
     if (line == "[PROGRAM]") ++inProgram;
     if (line == "[/PROGRAM]") --inProgram;
     if (inProgram > 0) continue;
+    if (line == "[FORMAT]" || line == "[/FORMAT]") inFormat = line == "[FORMAT]";
+    if (inFormat && line.compare(0, 11, "start_time=") == 0) fileStart = Number(line.substr(11));
     if (line == "[STREAM]") {
       f = StreamFacts();
       inStream = true;
@@ -115,6 +119,7 @@ std::vector<StreamFacts> ParseProbeOutput(const std::string& text) {
         TakeStreamKey(line.substr(0, eq), line.substr(eq + 1), &f, &attached, &video);
     }
   }
+  for (StreamFacts& stream : streams) stream.fileStartTime = fileStart;
   return streams;
 }
 

@@ -25,9 +25,10 @@ struct StreamFacts {
   std::string colorRange;      // "tv", "pc", "unknown"
   std::string colorSpace, colorPrimaries, colorTransfer;  // "bt709", ...; "unknown"
   std::string frameRate;                                  // "30000/1001"
-  int64_t frames = 0;    // the container's frame count; 0 when it has none
-  double duration = 0;   // seconds; 0 when not known
-  double startTime = 0;  // seconds; the first frame's time
+  int64_t frames = 0;        // the container's frame count; 0 when it has none
+  double duration = 0;       // seconds; 0 when not known
+  double startTime = 0;      // seconds; the first frame's time
+  double fileStartTime = 0;  // seconds; the earliest start of all the streams
 };
 
 // The video streams in ffprobe's "default" output of -show_entries (see

@@ -1,5 +1,6 @@
 #include "cli/stream/output_file.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 
 #include "cli/media/child_process.h"
 #include "cli/stream/pipe.h"
+#include "cli/stream/same_file.h"
 
 namespace quorvel::cli {
 
@@ -194,7 +196,50 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
   return true;
 }
 
+bool OutputFile::OpenForProgram(const std::string& path, std::string* error) {
+  if (path == "-" || WritesToStandardOutput(path)) {
+    *error = path + ": a container is written to a file, not to standard output";
+    return false;
+  }
+  if (!Open(path, error)) return false;
+  std::fclose(stream_);
+  stream_ = nullptr;
+  byProgram_ = true;
+  return true;
+}
+
+// The file a program wrote, to disk before it takes the output's name.
+bool OutputFile::CommitProgramFile(std::string* error) {
+  byProgram_ = false;
+  if (replaces_ && !temp_.empty()) {
+    const int fd = open(temp_.c_str(), O_RDONLY);
+    if (fd < 0 || (fsync(fd) != 0 && errno != EINVAL)) {
+      *error = WriteErrorMessage(errno);
+      if (fd >= 0) close(fd);
+      Discard();
+      return false;
+    }
+    close(fd);
+  }
+  return RenameIntoPlace(error);
+}
+
+bool OutputFile::RenameIntoPlace(std::string* error) {
+  if (!temp_.empty()) {
+    if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
+      *error = "cannot rename the finished output to " + path_ + ": " + std::strerror(errno);
+      Discard();
+      return false;
+    }
+    UnwatchTemp(slot_);
+    slot_ = -1;
+    temp_.clear();
+  }
+  return true;
+}
+
 bool OutputFile::Commit(std::string* error) {
+  if (byProgram_) return CommitProgramFile(error);
   if (stream_ == nullptr) {
     *error = "the output is not open";
     return false;
@@ -221,20 +266,11 @@ bool OutputFile::Commit(std::string* error) {
     Discard();
     return false;
   }
-  if (!temp_.empty()) {
-    if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
-      *error = "cannot rename the finished output to " + path_ + ": " + std::strerror(errno);
-      Discard();
-      return false;
-    }
-    UnwatchTemp(slot_);
-    slot_ = -1;
-    temp_.clear();
-  }
-  return true;
+  return RenameIntoPlace(error);
 }
 
 void OutputFile::Discard() {
+  byProgram_ = false;
   if (stream_ != nullptr && !isStdout_) std::fclose(stream_);
   stream_ = nullptr;
   if (!temp_.empty()) {

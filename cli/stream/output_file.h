@@ -31,6 +31,13 @@ class OutputFile {
   // written (a folder, a read-only file, a folder where no file can be made).
   bool Open(const std::string& path, std::string* error);
   std::FILE* Stream() const { return stream_; }
+  // As Open, for a file another program writes (ffmpeg): this process's
+  // stream is closed at once, and the program writes ProgramPath(), the
+  // temporary file (or the output itself when that is a device or a pipe);
+  // Commit then gives it the output's name as for any output. Standard
+  // output is refused.
+  bool OpenForProgram(const std::string& path, std::string* error);
+  const std::string& ProgramPath() const { return temp_.empty() ? given_ : temp_; }
   // Flushes and closes; a temporary file then takes the output's name.
   bool Commit(std::string* error);
   // Closes and removes the temporary file, if any: an earlier file stays.
@@ -52,9 +59,12 @@ class OutputFile {
   }
 
  private:
+  bool CommitProgramFile(std::string* error);
+  bool RenameIntoPlace(std::string* error);
+
   std::FILE* stream_ = nullptr;
   std::string given_, path_, temp_;  // as given, the name replaced, the temporary file
-  bool isStdout_ = false, replaces_ = false, direct_ = false;
+  bool isStdout_ = false, replaces_ = false, direct_ = false, byProgram_ = false;
   int slot_ = -1;  // the temporary file's place in the signal handler's list
 };
 

@@ -14,6 +14,7 @@
 #include "cli/common/system.h"
 #include "cli/common/utf16.h"
 #include "cli/stream/output_file.h"
+#include "cli/stream/same_file.h"
 
 namespace quorvel::cli {
 namespace {
@@ -131,7 +132,44 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
   return true;
 }
 
+// The temporary file cannot stay marked for deletion while ffmpeg opens it:
+// the mark is cleared and the handle closed, and the children's job ends
+// ffmpeg with this process. A process killed outright leaves the file.
+bool OutputFile::OpenForProgram(const std::string& path, std::string* error) {
+  if (path == "-" || WritesToStandardOutput(path)) {
+    *error = path + ": a container is written to a file, not to standard output";
+    return false;
+  }
+  if (!Open(path, error)) return false;
+  if (!temp_.empty())
+    MarkForDeletion(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream_))), false);
+  std::fclose(stream_);
+  stream_ = nullptr;
+  byProgram_ = true;
+  return true;
+}
+
+bool OutputFile::CommitProgramFile(std::string* error) {
+  byProgram_ = false;
+  return RenameIntoPlace(error);
+}
+
+bool OutputFile::RenameIntoPlace(std::string* error) {
+  if (!temp_.empty()) {
+    if (!MoveFileExW(WideFromUtf8(temp_).c_str(), WideFromUtf8(path_).c_str(),
+                     MOVEFILE_REPLACE_EXISTING)) {
+      *error =
+          "cannot rename the finished output to " + path_ + ": " + SystemMessage(GetLastError());
+      Discard();
+      return false;
+    }
+    temp_.clear();
+  }
+  return true;
+}
+
 bool OutputFile::Commit(std::string* error) {
+  if (byProgram_) return CommitProgramFile(error);
   if (stream_ == nullptr) {
     *error = "the output is not open";
     return false;
@@ -163,20 +201,11 @@ bool OutputFile::Commit(std::string* error) {
     Discard();
     return false;
   }
-  if (!temp_.empty()) {
-    if (!MoveFileExW(WideFromUtf8(temp_).c_str(), WideFromUtf8(path_).c_str(),
-                     MOVEFILE_REPLACE_EXISTING)) {
-      *error =
-          "cannot rename the finished output to " + path_ + ": " + SystemMessage(GetLastError());
-      Discard();
-      return false;
-    }
-    temp_.clear();
-  }
-  return true;
+  return RenameIntoPlace(error);
 }
 
 void OutputFile::Discard() {
+  byProgram_ = false;
   if (stream_ != nullptr && !isStdout_) std::fclose(stream_);  // the mark deletes the file
   stream_ = nullptr;
   if (!temp_.empty()) {

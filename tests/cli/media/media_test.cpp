@@ -71,6 +71,11 @@ TEST(ChildProcess, LastErrorLine) {
   EXPECT_EQ(LastErrorLine("file:a.mp4: Invalid data found when processing input\r\n"),
             "file:a.mp4: Invalid data found when processing input");
   EXPECT_EQ(LastErrorLine("[not ffmpeg's] text"), "[not ffmpeg's] text");
+  EXPECT_EQ(LastErrorLine("[mov @ 0x563f8f7e5640] flac only supported in MP4.\n"
+                          "Could not write header for output file #0 (incorrect codec "
+                          "parameters ?): Invalid argument\nError initializing output stream "
+                          "0:0 -- \n"),
+            "flac only supported in MP4.");
   EXPECT_EQ(LastErrorLine(" \n"), "");
   EXPECT_EQ(LastErrorLine(std::string(300, 'x')).size(), 200u);
 }

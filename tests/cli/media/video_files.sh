@@ -107,5 +107,65 @@ n=$(grep -c FRAME cut.y4m)
 sleep 0.2
 pgrep -f "file:$dir/h264i.ts" > /dev/null && fail "an ffmpeg outlived its run"
 
+# Containers: the filtered frames kept exactly, the audio copied, the field
+# order and depth kept.
+"$quorvel" -q -v 3 -H tff.mpg tff.mkv
+expect_status ".mkv" 0 $?
+ffmpeg -v error -nostdin -i tff.mkv -f yuv4mpegpipe -strict -1 - > back.y4m
+[ "$(frames_of back.y4m)" = "$(frames_of tff.mpg.y4m)" ] || fail ".mkv: not the filtered frames"
+streams=$(ffprobe -v error -show_entries stream=codec_name,pix_fmt,field_order -of csv=p=0 tff.mkv)
+[ "$streams" = "$(printf 'ffv1,yuv444p,tt\nmp2')" ] || fail ".mkv streams: $streams"
+for out in p10.mkv:p10.nut bff.mpg:bff.mov bff.mpg:bff.MP4 bff.mpg:bff.avi; do
+  "$quorvel" -q -v 1 "${out%:*}" "${out#*:}"
+  expect_status "$out" 0 $?
+  ffmpeg -v error -nostdin -i "${out#*:}" -f yuv4mpegpipe -strict -1 - > back.y4m
+  "$quorvel" -q -v 1 "${out%:*}" direct.y4m
+  [ "$(frames_of back.y4m)" = "$(frames_of direct.y4m)" ] || fail "$out: not lossless"
+done
+"$quorvel" -q p10.mkv p10.mov 2> err
+expect_status "flac into .mov" 1 $?
+expect_message "flac into .mov" err "ffmpeg could not write p10.mov: flac only supported in MP4."
+
+"$quorvel" -q --encode '-c:v libx264 -crf 20 -metadata "title=a b"' tff.mpg enc.mkv
+expect_status "--encode" 0 $?
+[ "$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 enc.mkv | head -1)" = h264 ] ||
+  fail "--encode: $(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 enc.mkv)"
+# --encode adds options, never a file; a failed ffmpeg leaves the earlier
+# file and no temporary one.
+for args in '-c:v libx264 stray.mkv' '-an other.mkv' '-f avi' '-y' '-c:v'; do
+  "$quorvel" -q --encode "$args" tff.mpg enc.mkv 2> err
+  expect_status "--encode '$args'" 2 $?
+done
+[ ! -e stray.mkv ] && [ ! -e other.mkv ] || fail "--encode wrote a file of its own"
+echo old > kept.mkv
+"$quorvel" -q --encode '-c:v no_such_codec' tff.mpg kept.mkv 2> err
+expect_status "encoder fails" 1 $?
+expect_message "encoder fails" err "Unknown encoder 'no_such_codec'"
+expect_message "encoder fails" err "kept.mkv was left as it was"
+[ "$(cat kept.mkv)" = old ] || fail "a failed encode replaced kept.mkv"
+ls -a | grep -q quorvel- && fail "temporary files left: $(ls -a | grep quorvel-)"
+"$quorvel" -q --encode '-c:v libx264' tff.mpg out.y4m 2> err
+expect_status "--encode with .y4m" 2 $?
+# A run ended by a signal while ffmpeg writes: ffmpeg gone, no temporary file.
+mkfifo slow.y4m
+ffmpeg -v error -nostdin -i tff.mpg -f yuv4mpegpipe raw.y4m
+{ head -c 40000 raw.y4m; sleep 30; } > slow.y4m &
+writer=$!
+"$quorvel" -q slow.y4m "$dir/killed.mkv" &
+run=$!
+sleep 1
+kill -TERM "$run"
+wait "$run"
+expect_status "killed" 143 $?
+kill "$writer" 2> /dev/null
+sleep 0.2
+ls -a | grep -q quorvel- && fail "a killed run left $(ls -a | grep quorvel-)"
+pgrep -f "file:$dir/" > /dev/null && fail "a killed run left ffmpeg running"
+# The output may not be the input, whatever it is called.
+ln -s tff.mkv link.mkv
+"$quorvel" -q tff.mkv link.mkv 2> err
+expect_status "same file" 2 $?
+expect_message "same file" err "is the same file as the input"
+
 [ "$failures" -eq 0 ] && echo "video files: all passed"
 exit $((failures > 0))

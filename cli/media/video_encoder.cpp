@@ -1,0 +1,193 @@
+#include "cli/media/video_encoder.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace quorvel::cli {
+namespace {
+
+std::string Extension(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  const size_t slash = path.find_last_of("/\\");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  std::string e = path.substr(dot + 1);
+  std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return std::tolower(c); });
+  return e;
+}
+
+bool TakesFfv1(const std::string& container) { return container != "mp4"; }
+
+// ffmpeg options that take no value (the "-no" forms of its switches too).
+bool TakesNoValue(const std::string& option) {
+  static const char* const kSwitches[] = {"-an",
+                                          "-vn",
+                                          "-sn",
+                                          "-dn",
+                                          "-shortest",
+                                          "-copyts",
+                                          "-start_at_zero",
+                                          "-accurate_seek",
+                                          "-autorotate",
+                                          "-autoscale",
+                                          "-fix_sub_duration",
+                                          "-intra",
+                                          "-hide_banner",
+                                          "-stats",
+                                          "-benchmark",
+                                          "-benchmark_all",
+                                          "-debug_ts",
+                                          "-ignore_unknown",
+                                          "-copy_unknown",
+                                          "-xerror",
+                                          "-psnr",
+                                          "-qphist",
+                                          "-dump",
+                                          "-hex",
+                                          "-re",
+                                          "-deinterlace"};
+  if (option.compare(0, 3, "-no") == 0) return true;
+  for (const char* s : kSwitches)
+    if (option == s) return true;
+  return false;
+}
+
+// Options that would name a file, add an input or an output, or change the
+// container: the output's place and kind are the command's.
+bool Refused(const std::string& option) {
+  static const char* const kRefused[] = {"-i",
+                                         "-f",
+                                         "-y",
+                                         "-n",
+                                         "-progress",
+                                         "-vstats",
+                                         "-vstats_file",
+                                         "-pass",
+                                         "-passlogfile",
+                                         "-attach",
+                                         "-dump_attachment",
+                                         "-filter_script",
+                                         "-filter_complex_script",
+                                         "-sdp_file",
+                                         "-report",
+                                         "-stdin",
+                                         "-fs",
+                                         "-stream_loop",
+                                         "-itsoffset"};
+  const std::string name = option.substr(0, option.find(':'));
+  for (const char* r : kRefused)
+    if (name == r) return true;
+  return false;
+}
+
+bool SplitWords(const std::string& text, std::vector<std::string>* words, std::string* error) {
+  std::string word;
+  bool inWord = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ' ' || c == '\t' || c == '\n') {
+      if (inWord) words->push_back(word);
+      word.clear();
+      inWord = false;
+      continue;
+    }
+    inWord = true;
+    if (c == '\\' && i + 1 < text.size()) {
+      word += text[++i];
+    } else if (c == '\'' || c == '"') {
+      const size_t close = text.find(c, i + 1);
+      if (close == std::string::npos) {
+        *error = std::string("--encode: a ") + c + " is not closed";
+        return false;
+      }
+      for (size_t j = i + 1; j < close; ++j) {
+        if (c == '"' && text[j] == '\\' && j + 1 < close &&
+            (text[j + 1] == '"' || text[j + 1] == '\\'))
+          ++j;
+        word += text[j];
+      }
+      i = close;
+    } else {
+      word += c;
+    }
+  }
+  if (inWord) words->push_back(word);
+  return true;
+}
+
+}  // namespace
+
+std::string ContainerFor(const std::string& path) {
+  const std::string e = Extension(path);
+  if (e == "mkv") return "matroska";
+  if (e == "mov" || e == "avi" || e == "nut") return e;
+  if (e == "mp4" || e == "m4v") return "mp4";
+  return "";
+}
+
+bool SplitEncodeWords(const std::string& text, std::vector<std::string>* words,
+                      std::string* error) {
+  words->clear();
+  if (!SplitWords(text, words, error)) return false;
+  for (size_t i = 0; i < words->size(); ++i) {
+    const std::string& w = (*words)[i];
+    if (w.size() < 2 || w[0] != '-') {
+      *error = "--encode: \"" + w +
+               "\" is not an option; --encode takes ffmpeg's encoding options with their "
+               "values (such as \"-c:v libx264 -crf 18\"), never a file";
+      return false;
+    }
+    if (Refused(w)) {
+      *error = "--encode: " + w + " is not taken; the output's name and container are OUTPUT's";
+      return false;
+    }
+    if (TakesNoValue(w)) continue;
+    if (++i == words->size()) {
+      *error = "--encode: " + w + " needs a value";
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<std::string> EncodeArguments(const EncodeJob& job) {
+  std::vector<std::string> a = {"-nostdin", "-hide_banner", "-loglevel", "error"};
+  // The frames start where the input's video started, beside its other streams.
+  const double offset = job.facts.startTime - job.facts.fileStartTime;
+  if (!job.source.empty() && offset > 0) a.insert(a.end(), {"-itsoffset", std::to_string(offset)});
+  a.insert(a.end(), {"-f", "yuv4mpegpipe", "-i", "pipe:0"});
+  if (!job.source.empty()) a.insert(a.end(), {"-i", FileUrl(job.source)});
+  a.insert(a.end(), {"-map", "0:v:0"});
+  if (!job.source.empty()) {
+    a.insert(a.end(), {"-map", "1:a?", "-c:a", "copy"});
+    if (job.container == "matroska" || job.container == "nut")
+      a.insert(a.end(), {"-map", "1:s?", "-c:s", "copy"});
+  }
+  if (TakesFfv1(job.container)) a.insert(a.end(), {"-c:v", "ffv1", "-level", "3"});
+  else a.insert(a.end(), {"-c:v", "libx264", "-qp", "0", "-preset", "medium"});
+  const StreamFacts& f = job.facts;
+  auto tag = [&a](const char* option, const std::string& value) {
+    if (!value.empty() && value != "unknown" && value != "unspecified")
+      a.insert(a.end(), {option, value});
+  };
+  tag("-field_order", job.interlace == 't'   ? "tt"
+                      : job.interlace == 'b' ? "bb"
+                      : job.interlace == 'p' ? "progressive"
+                                             : "");
+  tag("-color_range", f.colorRange);
+  tag("-colorspace", f.colorSpace);
+  tag("-color_primaries", f.colorPrimaries);
+  tag("-color_trc", f.colorTransfer);
+  a.insert(a.end(), job.encode.begin(), job.encode.end());
+  a.insert(a.end(), {"-f", job.container, "-y", FileUrl(job.writePath)});
+  return a;
+}
+
+bool CheckEncodable(const EncodeJob& job, std::string* error) {
+  if (TakesFfv1(job.container) || job.bitDepth <= 10 || !job.encode.empty()) return true;
+  *error = "lossless H.264, MP4's default here, goes to 10 bits, and the video is " +
+           std::to_string(job.bitDepth) +
+           "-bit: write .mkv or .mov (FFV1), or choose a codec with --encode";
+  return false;
+}
+
+}  // namespace quorvel::cli

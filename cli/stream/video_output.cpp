@@ -1,0 +1,52 @@
+#include "cli/stream/video_output.h"
+
+namespace quorvel::cli {
+
+bool VideoOutput::Open(const std::string& path, const FfmpegTools& tools, EncodeJob job,
+                       std::string* error) {
+  job.container = ContainerFor(path);
+  if (job.container.empty()) return file_.Open(path, error);
+  if (!CheckEncodable(job, error)) {
+    *error = path + ": " + *error;
+    return false;
+  }
+  if (!file_.OpenForProgram(path, error)) return false;
+  job.writePath = file_.ProgramPath();
+  encoder_ = std::make_unique<ChildProcess>();
+  bool notFound = false;
+  if (!encoder_->Start(tools.Program("ffmpeg"), EncodeArguments(job), ChildProcess::Pipe::kItsInput,
+                       &notFound, error)) {
+    if (notFound) *error = tools.MissingMessage("ffmpeg");
+    Discard();
+    return false;
+  }
+  std::setvbuf(encoder_->Stream(), nullptr, _IOFBF, size_t{1} << 20);
+  return true;
+}
+
+bool VideoOutput::Commit(std::string* error) {
+  if (encoder_) {
+    const bool flushed = std::fflush(encoder_->Stream()) == 0;
+    if (!encoder_->Finish() || !flushed) {
+      *error = "ffmpeg could not write " + Name() + ": " + LastErrorLine(encoder_->ErrorOutput()) +
+               " (--encode chooses other codecs, such as --encode \"-c:a aac\")";
+      Discard();
+      return false;
+    }
+  }
+  return file_.Commit(error);
+}
+
+void VideoOutput::Discard() {
+  if (encoder_) encoder_->Kill();
+  file_.Discard();
+}
+
+std::string VideoOutput::WriteFailure(int err) {
+  if (!encoder_) return WriteErrorMessage(err);
+  encoder_->Kill();
+  const std::string reason = LastErrorLine(encoder_->ErrorOutput());
+  return "ffmpeg stopped writing " + Name() + (reason.empty() ? "" : ": " + reason);
+}
+
+}  // namespace quorvel::cli

@@ -1,0 +1,38 @@
+// The filter's output: a YUV4MPEG2 stream written as every output is
+// (output_file.h), or, where OUTPUT's extension names a container, the same
+// stream handed to ffmpeg, which writes the container into the output's
+// temporary file; the file takes its name only once ffmpeg has ended well.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "cli/media/child_process.h"
+#include "cli/media/video_encoder.h"
+#include "cli/stream/output_file.h"
+
+namespace quorvel::cli {
+
+class VideoOutput {
+ public:
+  // Opens `path`; with a container, starts ffmpeg with `job` (its container
+  // and write path are filled in here). False with a message.
+  bool Open(const std::string& path, const FfmpegTools& tools, EncodeJob job, std::string* error);
+  // Where the YUV4MPEG2 stream goes.
+  std::FILE* Stream() const { return encoder_ ? encoder_->Stream() : file_.Stream(); }
+  // ffmpeg, if any, finishes, then the file takes its name.
+  bool Commit(std::string* error);
+  // ffmpeg, if any, is killed first, then the temporary file removed.
+  void Discard();
+  // Why writing the stream failed: ffmpeg's reason when it stopped reading.
+  std::string WriteFailure(int err);
+  std::string Name() const { return file_.Name(); }
+  std::string LeftAsItWas() const { return file_.LeftAsItWas(); }
+
+ private:
+  OutputFile file_;
+  std::unique_ptr<ChildProcess> encoder_;
+};
+
+}  // namespace quorvel::cli
