@@ -19,7 +19,6 @@ namespace quorvel::cli {
 
 namespace {
 
-constexpr size_t kBufferBytes = size_t{1} << 20;
 constexpr char kTempSuffix[] = ".quorvel-XXXXXX";
 
 // The temporary files of the run (a command writes a few at once), removed
@@ -121,24 +120,12 @@ std::string TemporaryNameFor(const std::string& target, long nameMax) {
   return folder + "." + name.substr(0, size_t(room > 1 ? room : 1)) + kTempSuffix;
 }
 
-OutputFile::~OutputFile() { Discard(); }
-
 bool OutputFile::Open(const std::string& path, std::string* error) {
   Discard();
   given_ = path;
   replaces_ = direct_ = isStdout_ = false;
   WatchSignals();
-  if (path == "-") {
-    if (isatty(STDOUT_FILENO) == 1) {
-      *error = "standard output is a terminal; redirect it to a file or a pipe";
-      return false;
-    }
-    stream_ = stdout;
-    isStdout_ = true;
-    WidenPipe(STDOUT_FILENO);
-    std::setvbuf(stream_, nullptr, _IOFBF, kBufferBytes);
-    return true;
-  }
+  if (path == "-") return OpenStandardOutput(error);
   struct stat st;
   const bool exists = stat(path.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) {
@@ -238,20 +225,7 @@ bool OutputFile::RenameIntoPlace(std::string* error) {
   return true;
 }
 
-bool OutputFile::Commit(std::string* error) {
-  if (byProgram_) return CommitProgramFile(error);
-  if (stream_ == nullptr) {
-    *error = "the output is not open";
-    return false;
-  }
-  errno = 0;
-  bool flushed = std::fflush(stream_) == 0 && !std::ferror(stream_);
-  int err = errno;
-  if (isStdout_) {
-    stream_ = nullptr;
-    if (!flushed) *error = WriteErrorMessage(err);
-    return flushed;
-  }
+bool OutputFile::FinishFile(bool flushed, int err, std::string* error) {
   // A file that replaces another reaches the disk before it takes the name,
   // so that a crash leaves the old file or the new one, never an empty one.
   if (flushed && replaces_ && fsync(fileno(stream_)) != 0 && errno != EINVAL) {

@@ -59,6 +59,13 @@ class OutputFile {
   }
 
  private:
+  static constexpr size_t kBufferBytes = size_t{1} << 20;
+
+  // "-": standard output, which stays open after Commit.
+  bool OpenStandardOutput(std::string* error);
+  // The system's own steps that finish a file once its buffer is flushed
+  // (`flushed`, else `err` says why not): closed, then renamed into place.
+  bool FinishFile(bool flushed, int err, std::string* error);
   bool CommitProgramFile(std::string* error);
   bool RenameIntoPlace(std::string* error);
 

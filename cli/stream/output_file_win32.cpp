@@ -19,8 +19,6 @@
 namespace quorvel::cli {
 namespace {
 
-constexpr size_t kBufferBytes = size_t{1} << 20;
-
 std::string SystemMessage(DWORD code) {
   wchar_t* text = nullptr;
   const DWORD n = FormatMessageW(
@@ -84,22 +82,11 @@ std::string WriteErrorMessage(int err) {
   return std::string("cannot write the output: ") + std::strerror(err);
 }
 
-OutputFile::~OutputFile() { Discard(); }
-
 bool OutputFile::Open(const std::string& path, std::string* error) {
   path_ = path;
   given_ = path;
   replaces_ = direct_ = isStdout_ = false;
-  if (path == "-") {
-    if (IsTerminal(stdout)) {
-      *error = "standard output is a terminal; redirect it to a file or a pipe";
-      return false;
-    }
-    stream_ = stdout;
-    isStdout_ = true;
-    std::setvbuf(stream_, nullptr, _IOFBF, kBufferBytes);
-    return true;
-  }
+  if (path == "-") return OpenStandardOutput(error);
   const PathKind kind = KindOfPath(path);
   if (kind == PathKind::kDirectory) {
     *error = path + " is a directory";
@@ -168,20 +155,7 @@ bool OutputFile::RenameIntoPlace(std::string* error) {
   return true;
 }
 
-bool OutputFile::Commit(std::string* error) {
-  if (byProgram_) return CommitProgramFile(error);
-  if (stream_ == nullptr) {
-    *error = "the output is not open";
-    return false;
-  }
-  errno = 0;
-  const bool flushed = std::fflush(stream_) == 0 && !std::ferror(stream_);
-  const int err = errno;
-  if (isStdout_) {
-    stream_ = nullptr;
-    if (!flushed) *error = WriteErrorMessage(err);
-    return flushed;
-  }
+bool OutputFile::FinishFile(bool flushed, int err, std::string* error) {
   if (!flushed) {
     *error = WriteErrorMessage(err);
     Discard();

@@ -1,0 +1,44 @@
+// What an output does the same way on every system: standard output, and the
+// flush that starts a commit. The files themselves are each system's own
+// (output_file.cpp, output_file_win32.cpp).
+#include <cerrno>
+
+#include "cli/common/system.h"
+#include "cli/stream/output_file.h"
+#include "cli/stream/pipe.h"
+
+namespace quorvel::cli {
+
+OutputFile::~OutputFile() { Discard(); }
+
+bool OutputFile::OpenStandardOutput(std::string* error) {
+  if (IsTerminal(stdout)) {
+    *error = "standard output is a terminal; redirect it to a file or a pipe";
+    return false;
+  }
+  stream_ = stdout;
+  isStdout_ = true;
+  WidenPipe(fileno(stdout));
+  std::setvbuf(stream_, nullptr, _IOFBF, kBufferBytes);
+  return true;
+}
+
+bool OutputFile::Commit(std::string* error) {
+  if (byProgram_) return CommitProgramFile(error);
+  if (stream_ == nullptr) {
+    *error = "the output is not open";
+    return false;
+  }
+  errno = 0;
+  const bool flushed = std::fflush(stream_) == 0 && !std::ferror(stream_);
+  const int err = errno;
+  if (isStdout_) {
+    // Standard output stays open: the report may follow.
+    stream_ = nullptr;
+    if (!flushed) *error = WriteErrorMessage(err);
+    return flushed;
+  }
+  return FinishFile(flushed, err, error);
+}
+
+}  // namespace quorvel::cli
