@@ -1,8 +1,13 @@
-// The files a command reads and writes, told apart by what they are (device
-// and inode), not by their names: "a.y4m", "./a.y4m", a symbolic link to it and
-// a hard link to it are one file. An output that does not exist yet is the
-// name its symbolic links lead to in its folder. Character devices (/dev/null,
-// a terminal) are never the same file as anything, but two outputs to "-" are.
+// The files a command reads and writes, told apart by what they are, not by
+// their names (file_identity.h). On POSIX systems by device and inode: "a.y4m",
+// "./a.y4m", a symbolic link to it and a hard link to it are one file. On
+// Windows by volume and file ID: "A.Y4M", ".\a.y4m", its 8.3 short name, a
+// second drive letter for its folder, a "\\?\" path and "a.y4m." are one file.
+// Standard input and output are the files they are, when they are files. An
+// output that does not exist yet is its folder and its name there (after
+// symbolic links; on Windows the name's long form, compared regardless of
+// case). Terminals, pipes and devices (/dev/null, NUL) are never the same file
+// as anything, but two outputs to "-" are.
 #pragma once
 
 #include <string>
