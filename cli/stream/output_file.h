@@ -4,8 +4,9 @@
 //   only when the caller commits, so a failed or interrupted run leaves any
 //   earlier file in place and no half-written file behind;
 // - a replaced file keeps its mode, and its owner and group where the system
-//   allows; a file that is read-only (no write permission bit, or not writable
-//   by the user) is not replaced;
+//   allows (on Windows: its hidden, system, not-indexed and temporary
+//   attributes); a file that is read-only (no write permission bit or the
+//   read-only attribute, or not writable by the user) is not replaced;
 // - a symbolic link is written through: its target is replaced, or created
 //   when the link dangles;
 // - "-" is standard output; an existing device or pipe is written directly.
@@ -72,7 +73,8 @@ class OutputFile {
   std::FILE* stream_ = nullptr;
   std::string given_, path_, temp_;  // as given, the name replaced, the temporary file
   bool isStdout_ = false, replaces_ = false, direct_ = false, byProgram_ = false;
-  int slot_ = -1;  // the temporary file's place in the signal handler's list
+  unsigned long keptAttributes_ = 0;  // Windows: what the replaced file passes on
+  int slot_ = -1;                     // the temporary file's place in the signal handler's list
 };
 
 // Why the last write failed, for messages ("the output was closed" for a

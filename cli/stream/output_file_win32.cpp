@@ -1,7 +1,9 @@
-// Windows: the temporary file is marked for deletion as soon as it is made,
-// so that however the run ends (an error, Ctrl+C, the console closed, the
-// process killed) the system removes it; committing clears the mark, closes
-// the file and moves it over the output (MoveFileEx, replacing).
+// Windows: a read-only file (the attribute, or no right to write it) is not
+// replaced, and a replaced file keeps its attributes. The temporary file is
+// marked for deletion as soon as it is made, so that however the run ends (an
+// error, Ctrl+C, the console closed, the process killed) the system removes
+// it; committing clears the mark, closes the file and moves it over the
+// output (MoveFileEx, replacing).
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -37,6 +39,29 @@ bool MarkForDeletion(HANDLE h, bool remove) {
   FILE_DISPOSITION_INFO info{};
   info.DeleteFile = remove ? TRUE : FALSE;
   return SetFileInformationByHandle(h, FileDispositionInfo, &info, sizeof(info)) != 0;
+}
+
+// The attributes a file takes over from the file it replaces, when it takes
+// its name (so that whatever writes it, this process or ffmpeg, opens a plain
+// file: a hidden or system file cannot be opened for rewriting as a plain
+// one). The archive mark is the system's, set on every new or changed file; a
+// read-only file is never replaced.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_TEMPORARY;
+
+// Whether the file at `path` may be replaced: not marked read-only, and open
+// to writing by this user. Its attributes go to `attributes`.
+bool Replaceable(const std::string& path, DWORD* attributes) {
+  const std::wstring wide = WideFromUtf8(path);
+  *attributes = GetFileAttributesW(wide.c_str());
+  if (*attributes == INVALID_FILE_ATTRIBUTES) *attributes = 0;
+  if (*attributes & FILE_ATTRIBUTE_READONLY) return false;
+  const HANDLE h = CreateFileW(wide.c_str(), FILE_WRITE_DATA,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return GetLastError() != ERROR_ACCESS_DENIED;
+  CloseHandle(h);
+  return true;
 }
 
 // A new file ".NAME.quorvel-XXXXXX" beside `target`, open for writing and
@@ -86,6 +111,7 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
   path_ = path;
   given_ = path;
   replaces_ = direct_ = isStdout_ = false;
+  keptAttributes_ = 0;
   if (path == "-") return OpenStandardOutput(error);
   const PathKind kind = KindOfPath(path);
   if (kind == PathKind::kDirectory) {
@@ -104,6 +130,12 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
     return true;
   }
   replaces_ = kind == PathKind::kFile;
+  DWORD attributes = 0;
+  if (replaces_ && !Replaceable(path, &attributes)) {
+    *error = path + " is read-only; it was not replaced (make it writable or choose another name)";
+    return false;
+  }
+  keptAttributes_ = attributes & kKeptAttributes;
   const HANDLE h = CreateTemporary(path, &temp_, error);
   if (h == INVALID_HANDLE_VALUE) return false;
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
@@ -143,6 +175,7 @@ bool OutputFile::CommitProgramFile(std::string* error) {
 
 bool OutputFile::RenameIntoPlace(std::string* error) {
   if (!temp_.empty()) {
+    if (keptAttributes_ != 0) SetFileAttributesW(WideFromUtf8(temp_).c_str(), keptAttributes_);
     if (!MoveFileExW(WideFromUtf8(temp_).c_str(), WideFromUtf8(path_).c_str(),
                      MOVEFILE_REPLACE_EXISTING)) {
       *error =
