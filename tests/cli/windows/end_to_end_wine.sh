@@ -27,23 +27,12 @@ expect_message() {
   grep -qF -- "$3" "$2" || fail "$1: message \"$3\" missing from: $(cat "$2")"
 }
 
-# Wrappers that run a Windows program as if it were a native one. File names
-# reach wine as UTF-8 whatever the caller's locale.
-wrap() {
-  { echo '#!/bin/sh'
-    printf 'export LC_ALL=C.UTF-8\nexec'
-    printf ' %q' "${emulator[@]}" "$1"
-    printf ' "$@"\n'
-  } > "$2"
-  chmod +x "$2"
-}
+source "$here/wine_programs.sh"
 wrap "$exe" "$dir/quorvel"
 wrap "$clip_exe" "$dir/make_test_clip"
 q=$dir/quorvel
 mk=$dir/make_test_clip
-# One wine server for the whole run, kept for a few seconds after each program
-# ends, so that each program starts in a fraction of a second.
-"${emulator[@]:0:${#emulator[@]}-1}" "$(dirname "${emulator[-1]}")/wineserver" -p5
+start_wine_server
 
 # The suite the Linux build runs, against quorvel.exe.
 bash "$here/../end_to_end.sh" "$q" "$mk" || fail "the shared end-to-end cases"

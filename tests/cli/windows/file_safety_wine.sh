@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# quorvel.exe never destroys a user's file, under wine as Windows users run it.
+# An output that is an input or another output, under any name Windows gives
+# it (case, ".\", '/' for '\', a full or "\\?\" path, a second drive letter for
+# the folder, an 8.3 short name, trailing dots and spaces, a hard link,
+# standard input or output redirected to it), is refused before anything is
+# read: status 2, both named. A read-only output is not replaced, whatever
+# kind of output it is: status 1. A replaced file keeps its attributes. After
+# every refusal, every file in the folder is as it was: contents, modes, and
+# no file more or less.
+#   file_safety_wine.sh QUORVEL_EXE MAKE_TEST_CLIP_EXE EMULATOR...
+set -uo pipefail
+exe=$1
+clip_exe=$2
+shift 2
+emulator=("$@")
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+files=$work/files
+drive=""
+trap 'rm -rf "$work"; [ -z "$drive" ] || rm -f "$drive"' EXIT
+mkdir "$files"
+cd "$files" || exit 1
+failures=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+source "$here/wine_programs.sh"
+wrap "$exe" "$work/quorvel"
+wrap "$clip_exe" "$work/make_test_clip"
+wrap cmd "$work/cmd"
+wrap attrib "$work/attrib"
+q=$work/quorvel
+start_wine_server
+
+# Every file under the folder: name, mode (wine's read-only attribute is the
+# write permission), size and checksum.
+snapshot() {
+  find . -printf '%p %m %s\n' | sort
+  find . -type f -exec md5sum {} + | sort -k 2
+}
+begin_case() {
+  snapshot > "$work/before"
+}
+# end_case NAME EXPECTED_STATUS STATUS MESSAGE
+end_case() {
+  [ "$3" -eq "$2" ] || fail "$1: exit status $3, expected $2 ($(head -c 300 "$work/err"))"
+  grep -qF -- "$4" "$work/err" || fail "$1: message \"$4\" missing from: $(head -c 300 "$work/err")"
+  snapshot > "$work/after"
+  cmp -s "$work/before" "$work/after" ||
+    fail "$1: the files changed: $(diff "$work/before" "$work/after" | head -6 | tr '\n' ' ')"
+}
+# refused STATUS MESSAGE ARGS...: quorvel.exe ARGS stops with STATUS and
+# MESSAGE, printing nothing on standard output and changing no file.
+refused() {
+  local status=$1 message=$2
+  shift 2
+  begin_case
+  "$q" "$@" > "$work/out" 2> "$work/err"
+  end_case "quorvel.exe $*" "$status" $? "$message"
+  [ ! -s "$work/out" ] || fail "quorvel.exe $*: printed $(head -c 100 "$work/out")"
+}
+# The 8.3 short name wine gives NAME in the current folder, from `dir /x`.
+short_name() {
+  "$work/cmd" /c dir /x | tr -d '\r' | awk -v long="$1" '
+    substr($0, length($0) - length(long)) == " " long {
+      n = split(substr($0, 1, length($0) - length(long) - 1), f, " ")
+      print f[n]
+    }'
+}
+
+"$work/make_test_clip" --size 32x16 --frames 2 a.y4m || fail "make_test_clip"
+"$work/make_test_clip" --size 32x16 --frames 2 --444 m.y4m || fail "make_test_clip 4:4:4"
+mkdir sub "long folder name"
+cp a.y4m sub/b.y4m
+cp a.y4m "long folder name/long clip name.y4m"
+ln a.y4m a-hard.y4m
+# The 8.3 names (asked before the folder has a drive letter of its own, which
+# wine's cmd cannot list).
+short_folder=$(short_name "long folder name")
+short_clip=$(cd "long folder name" && short_name "long clip name.y4m")
+[ -n "$short_folder" ] && [ -n "$short_clip" ] ||
+  fail "no 8.3 names from dir /x: \"$short_folder\" \"$short_clip\""
+short="$short_folder\\$short_clip"
+# The folder as Windows names it on drive Z: (/), and on a second drive letter
+# of its own, added to the wine prefix's drives for the run.
+zdir="Z:${files//\//\\}"
+prefix=${WINEPREFIX:-$HOME/.wine}
+for e in "${emulator[@]}"; do
+  case $e in WINEPREFIX=*) prefix=${e#WINEPREFIX=} ;; esac
+done
+for letter in q r s t u v w x y; do
+  if [ ! -e "$prefix/dosdevices/$letter:" ] && ln -s "$files" "$prefix/dosdevices/$letter:"; then
+    drive=$prefix/dosdevices/$letter:
+    break
+  fi
+done
+[ -n "$drive" ] || fail "no free drive letter in $prefix/dosdevices"
+second="${letter^^}:"
+
+# --- An output that is the input: one file however it is named.
+same="is the same file as the input"
+refused 2 "the output A.Y4M $same a.y4m" -q a.y4m A.Y4M
+refused 2 "the output .\\a.y4m $same a.y4m" -q a.y4m '.\a.y4m'
+refused 2 "the output sub\\b.y4m $same sub/b.y4m" -q sub/b.y4m 'sub\b.y4m'
+refused 2 "the output a.y4m $same $zdir\\a.y4m" -q "$zdir\\a.y4m" a.y4m
+refused 2 "the output $second\\A.y4m $same a.y4m" -q a.y4m "$second\\A.y4m"
+refused 2 "the output \\\\?\\$zdir\\a.y4m $same a.y4m" -q a.y4m "\\\\?\\$zdir\\a.y4m"
+refused 2 "the output a.y4m. $same a.y4m" -q a.y4m a.y4m.
+refused 2 "the output a.y4m  $same a.y4m" -q a.y4m 'a.y4m '
+refused 2 "the output a.y4m . $same a.y4m" -q a.y4m 'a.y4m .'
+refused 2 "the output a-hard.y4m $same a.y4m" -q a.y4m a-hard.y4m
+refused 2 "the output long folder name\\long clip name.y4m $same $short" \
+  -q "$short" "long folder name\\long clip name.y4m"
+refused 2 "the output $short $same long folder name/long clip name.y4m" \
+  -q "long folder name/long clip name.y4m" "$short"
+refused 2 "--write-420 M.Y4M is the same file as the source m.y4m" compare -q --write-420 M.Y4M m.y4m
+refused 2 "--png $second\\m.y4m is the same file as the source m.y4m" \
+  compare -q --png "$second\\m.y4m" m.y4m
+
+# Standard input and output are the files they are redirected to.
+begin_case
+"$q" -q - a.y4m < a.y4m > "$work/out" 2> "$work/err"
+end_case "quorvel.exe - a.y4m < a.y4m" 2 $? "the output a.y4m $same (standard input)"
+begin_case
+"$q" -q - "$second\\a.y4m" < a.y4m 2> "$work/err"
+end_case "quorvel.exe - $second\\a.y4m < a.y4m" 2 $? "the output $second\\a.y4m $same (standard input)"
+begin_case
+"$q" -q a.y4m - >> a.y4m 2> "$work/err"
+end_case "quorvel.exe a.y4m - >> a.y4m" 2 $? "the output (standard output) $same a.y4m"
+begin_case
+"$q" compare -q --write-420 - m.y4m >> m.y4m 2> "$work/err"
+end_case "compare --write-420 - >> m.y4m" 2 $? \
+  "--write-420 (standard output) is the same file as the source m.y4m"
+
+# --- Two outputs that are one file, whether it exists or is still to be made.
+two="are the same file"
+refused 2 "--write-420 x.png and --png X.PNG $two" compare -q --png X.PNG --write-420 x.png m.y4m
+refused 2 "--write-420 sub\\x.png and --png sub/x.png $two" \
+  compare -q --png sub/x.png --write-420 'sub\x.png' m.y4m
+refused 2 "--write-420 x.png. and --png x.png $two" compare -q --png x.png --write-420 x.png. m.y4m
+refused 2 "--write-420 \\\\?\\$zdir\\X.png and --png x.png $two" \
+  compare -q --png x.png --write-420 "\\\\?\\$zdir\\X.png" m.y4m
+refused 2 "--write-420 $second\\new.y4m and --png new.y4m $two" \
+  compare -q --png new.y4m --write-420 "$second\\new.y4m" m.y4m
+refused 2 "--write-420 long folder name\\NEW.png and --png $short_folder\\new.png $two" \
+  compare -q --png "$short_folder\\new.png" --write-420 "long folder name\\NEW.png" m.y4m
+refused 2 "--write-420 sub\\b.y4m and --png SUB/B.Y4M $two" \
+  compare -q --png SUB/B.Y4M --write-420 'sub\b.y4m' m.y4m
+refused 2 "--write-420 (standard output) and --png (standard output) $two" \
+  compare -q --png - --write-420 - m.y4m
+
+# Consoles, pipes and the NUL device are never a file: these run.
+"$q" -q - NUL < a.y4m 2> "$work/err" || fail "quorvel.exe - NUL < a.y4m: $(cat "$work/err")"
+"$q" compare -q --png NUL --write-420 NUL m.y4m > /dev/null 2> "$work/err" ||
+  fail "compare --png NUL --write-420 NUL: $(cat "$work/err")"
+cat a.y4m | "$q" -q - - | cat > "$work/piped.y4m"
+[ -s "$work/piped.y4m" ] || fail "quorvel.exe - - between pipes wrote nothing"
+
+# --- A read-only output is not replaced, whatever kind of output it is: the
+# read-only attribute, or no permission to write.
+cp a.y4m readonly.y4m
+"$work/attrib" +r readonly.y4m
+cp a.y4m nowrite.y4m
+chmod a-w nowrite.y4m
+for out in readonly.y4m nowrite.y4m; do
+  ro="$out is read-only; it was not replaced"
+  refused 1 "$ro" -q a.y4m "$out"
+  refused 1 "$ro" compare -q --png "$out" m.y4m
+  refused 1 "$ro" compare -q --write-420 "$out" m.y4m
+  refused 1 "$ro" compare -q --png new.png --write-420 "$out" m.y4m
+  refused 1 "$ro" compare -q --write-clip "$out"
+done
+
+# --- A replaced file keeps its attributes (wine keeps them beside the file).
+attributes() {
+  "$work/attrib" "$1" | tr -d '\r' | awk '{ $NF = ""; gsub(" ", ""); print }'
+}
+cp a.y4m hidden.y4m
+cp a.y4m plain.y4m
+"$work/attrib" +h hidden.y4m
+for f in hidden.y4m plain.y4m; do
+  before=$(attributes "$f")
+  "$q" -q -v 3 a.y4m "$f" 2> "$work/err" || fail "replacing $f: $(cat "$work/err")"
+  cmp -s a.y4m "$f" && fail "replacing $f: not replaced"
+  [ "$(attributes "$f")" = "$before" ] || fail "replacing $f: attributes $before became $(attributes "$f")"
+done
+[ "$(attributes hidden.y4m)" = AH ] || fail "the hidden file is not hidden: $(attributes hidden.y4m)"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures Windows file-safety checks failed" >&2
+  exit 1
+fi
+echo "Windows file-safety checks passed"
