@@ -62,6 +62,7 @@ void TakeStreamKey(const std::string& key, const std::string& value, StreamFacts
   if (key == "color_primaries") f->colorPrimaries = value;
   if (key == "color_transfer") f->colorTransfer = value;
   if (key == "r_frame_rate") f->frameRate = value;
+  if (key == "avg_frame_rate") f->averageRate = value;
   if (key == "nb_frames") f->frames = int64_t(Number(value));
   if (key == "duration") f->duration = Number(value);
   if (key == "start_time") f->startTime = Number(value);
@@ -76,8 +77,9 @@ std::vector<std::string> ProbeArguments(const std::string& url) {
           "-hide_banner",
           "-show_entries",
           "stream=index,codec_type,codec_name,width,height,pix_fmt,field_order,chroma_location,"
-          "color_range,color_space,color_primaries,color_transfer,r_frame_rate,nb_frames,"
-          "duration,start_time:stream_disposition=attached_pic:format=start_time",
+          "color_range,color_space,color_primaries,color_transfer,r_frame_rate,avg_frame_rate,nb_"
+          "frames,"
+          "duration,start_time:stream_disposition=attached_pic:format=start_time,format_name",
           "-of",
           "default",
           url};
@@ -90,6 +92,7 @@ std::vector<StreamFacts> ParseProbeOutput(const std::string& text) {
   int inProgram = 0;  // a transport stream's programs list their streams again
   bool inFormat = false;
   double fileStart = 0;
+  std::string container;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -102,6 +105,7 @@ std::vector<StreamFacts> ParseProbeOutput(const std::string& text) {
     if (inProgram > 0) continue;
     if (line == "[FORMAT]" || line == "[/FORMAT]") inFormat = line == "[FORMAT]";
     if (inFormat && line.compare(0, 11, "start_time=") == 0) fileStart = Number(line.substr(11));
+    if (inFormat && line.compare(0, 12, "format_name=") == 0) container = line.substr(12);
     if (line == "[STREAM]") {
       f = StreamFacts();
       inStream = true;
@@ -119,7 +123,10 @@ std::vector<StreamFacts> ParseProbeOutput(const std::string& text) {
         TakeStreamKey(line.substr(0, eq), line.substr(eq + 1), &f, &attached, &video);
     }
   }
-  for (StreamFacts& stream : streams) stream.fileStartTime = fileStart;
+  for (StreamFacts& stream : streams) {
+    stream.fileStartTime = fileStart;
+    stream.container = container;
+  }
   return streams;
 }
 

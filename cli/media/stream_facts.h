@@ -25,6 +25,8 @@ struct StreamFacts {
   std::string colorRange;      // "tv", "pc", "unknown"
   std::string colorSpace, colorPrimaries, colorTransfer;  // "bt709", ...; "unknown"
   std::string frameRate;                                  // "30000/1001"
+  std::string averageRate;   // the frames' mean rate: the same for a constant rate
+  std::string container;     // the file's format as ffmpeg names it: "mpegts", "mov,mp4,..."
   int64_t frames = 0;        // the container's frame count; 0 when it has none
   double duration = 0;       // seconds; 0 when not known
   double startTime = 0;      // seconds; the first frame's time

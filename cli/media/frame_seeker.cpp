@@ -1,0 +1,132 @@
+#include "cli/media/frame_seeker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "cli/media/child_process.h"
+#include "cli/media/video_decoder.h"
+
+namespace quorvel::cli {
+namespace {
+
+// "30000/1001" as frames a second; 0 when not a rate.
+double FrameRate(const std::string& rate) {
+  const size_t slash = rate.find('/');
+  const double num = std::strtod(rate.c_str(), nullptr);
+  const double den =
+      slash == std::string::npos ? 1 : std::strtod(rate.c_str() + slash + 1, nullptr);
+  return num > 0 && den > 0 ? num / den : 0;
+}
+
+// How much earlier than a frame a file without an index is sought.
+constexpr double kEarlierSeconds = 1.0;
+
+std::string Seconds(double t) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%.6f", t);
+  return text;
+}
+
+// ffmpeg reads `count` frames from frame `first` on, each to `each`.
+bool ReadRun(const FfmpegTools& tools, const std::string& path, const StreamFacts& facts,
+             int64_t first, int64_t count,
+             const std::function<bool(int64_t n, const Planes&, std::string*)>& each,
+             std::string* error) {
+  std::vector<std::string> args = DecodeArguments(path, facts);
+  // Half a frame before the frame's own time, so that rounding cannot miss it.
+  const double at =
+      facts.startTime - facts.fileStartTime + (double(first) - 0.5) / FrameRate(facts.averageRate);
+  if (first > 0 && at > 0) {
+    // The file is sought a little earlier where its format has no index (a
+    // program or transport stream lands only near the time asked), then the
+    // frames before `at` are decoded and dropped.
+    const bool indexed = facts.container.compare(0, 7, "mov,mp4") == 0 ||
+                         facts.container.compare(0, 8, "matroska") == 0;
+    const double early = indexed ? 0 : std::min(at, kEarlierSeconds);
+    args.insert(args.begin() + 4, {"-ss", Seconds(at - early)});
+    args.insert(args.end() - 1, {"-ss", Seconds(early)});
+  }
+  args.insert(args.end() - 1, {"-frames:v", std::to_string(count)});
+  ChildProcess child;
+  bool notFound = false;
+  if (!child.Start(tools.Program("ffmpeg"), args, ChildProcess::Pipe::kItsOutput, &notFound,
+                   error)) {
+    if (notFound) *error = tools.MissingMessage("ffmpeg");
+    return false;
+  }
+  Y4mReader reader(child.Stream());
+  Y4mFormat format;
+  Planes frame;
+  bool ok = reader.ReadHeader(&format, error);
+  for (int64_t i = 0; ok && i < count; ++i) {
+    ok = reader.ReadFrame(&frame, error) == Y4mReader::Result::kFrame;
+    if (!ok && error->empty()) *error = "frame " + std::to_string(first + i) + " could not be had";
+    if (ok) ok = each(first + i, frame, error);
+  }
+  if (ok) return true;
+  child.Finish();
+  const std::string reason = LastErrorLine(child.ErrorOutput());
+  if (!reason.empty()) *error = reason;
+  return false;
+}
+
+}  // namespace
+
+// The base rate of an interlaced stream may be its field rate, twice the
+// frames'; any other difference is a variable rate.
+bool CanSeek(const StreamFacts& facts) {
+  const double base = FrameRate(facts.frameRate), mean = FrameRate(facts.averageRate);
+  return base > 0 && mean > 0 &&
+         (std::fabs(base / mean - 1) < 1e-3 || std::fabs(base / mean - 2) < 1e-3);
+}
+
+bool CountFrames(const FfmpegTools& tools, const std::string& path, const StreamFacts& facts,
+                 int64_t* frames, std::string* error) {
+  // MP4 and QuickTime list every sample (a frame, or a pair of fields).
+  if (facts.frames > 0 && facts.container.compare(0, 7, "mov,mp4") == 0) {
+    *frames = facts.frames;
+    return true;
+  }
+  std::string output;
+  bool notFound = false;
+  const std::vector<std::string> args = {"-v",
+                                         "error",
+                                         "-count_packets",
+                                         "-select_streams",
+                                         std::to_string(facts.index),
+                                         "-show_entries",
+                                         "stream=nb_read_packets",
+                                         "-of",
+                                         "default=nw=1:nk=1",
+                                         FileUrl(path)};
+  if (!RunForOutput(tools.Program("ffprobe"), args, &output, &notFound, error)) {
+    if (notFound) *error = tools.MissingMessage("ffprobe");
+    return false;
+  }
+  int64_t packets = std::atoll(output.c_str());
+  if (packets <= 0) {
+    *error = path + ": its frames could not be counted";
+    return false;
+  }
+  const double byDuration = facts.duration * FrameRate(facts.averageRate);
+  if (byDuration > 0 && packets > 1.5 * byDuration) packets /= 2;  // a packet per field
+  *frames = packets;
+  return true;
+}
+
+bool ReadFramesBySeeking(const FfmpegTools& tools, const std::string& path,
+                         const StreamFacts& facts, const std::vector<int64_t>& wanted,
+                         const std::function<bool(int64_t n, const Planes&, std::string*)>& each,
+                         std::string* error) {
+  for (size_t i = 0; i < wanted.size();) {
+    size_t end = i + 1;
+    while (end < wanted.size() && wanted[end] == wanted[end - 1] + 1) ++end;
+    if (!ReadRun(tools, path, facts, wanted[i], int64_t(end - i), each, error)) return false;
+    i = end;
+  }
+  return true;
+}
+
+}  // namespace quorvel::cli
