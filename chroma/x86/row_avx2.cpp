@@ -36,7 +36,10 @@ inline Vec SrlW(Vec v) {
   return _mm256_srli_epi16(v, n);
 }
 inline Vec SplatW(int16_t v) { return _mm256_set1_epi16(v); }
-inline Vec Select(Vec mask, Vec taken, Vec kept) { return _mm256_blendv_epi8(kept, taken, mask); }
+inline void StoreSelect(void* p, Vec mask, Vec taken, Vec kept) {
+  Store(p, _mm256_blendv_epi8(kept, taken, mask));
+}
+constexpr int kWrittenLines = 2;  // the whole block
 
 #include "chroma/x86/vector_math.h"
 #include "chroma/x86/vector_rows.h"
@@ -140,7 +143,7 @@ struct AvgRow {
   const YccPixel* b;
   ptrdiff_t ahead;
   void Even(int32_t x, Vec* e) const {
-    if (ahead != 0) Prefetch(dst + x + ahead, b + x + ahead);
+    if (ahead != 0) Prefetch(dst + x + ahead, kWrittenLines, b + x + ahead);
     e[1] = EvenPairs(a + x);
     e[0] = kAvg(e[1], EvenPairs(b + x));
   }
@@ -155,7 +158,7 @@ struct BlendRowPair {
   YccPixel* b;
   ptrdiff_t ahead;
   void Even(int32_t x, Vec* e) const {
-    if (ahead != 0) Prefetch(a + x + ahead, b + x + ahead);
+    if (ahead != 0) Prefetch(a + x + ahead, kBlockLines, b + x + ahead);
     e[0] = EvenPairs(a + x);
     e[1] = EvenPairs(b + x);
     kBlend(e[0], e[1]);

@@ -33,9 +33,10 @@ inline Vec SrlW(Vec v) {
   return _mm_srli_epi16(v, n);
 }
 inline Vec SplatW(int16_t v) { return _mm_set1_epi16(v); }
-inline Vec Select(Vec mask, Vec taken, Vec kept) {
-  return Or(And(mask, taken), AndNot(mask, kept));
+inline void StoreSelect(void* p, Vec mask, Vec taken, Vec kept) {
+  Store(p, Or(And(mask, taken), AndNot(mask, kept)));
 }
+constexpr int kWrittenLines = 1;  // the whole block
 
 #include "chroma/x86/vector_math.h"
 #include "chroma/x86/vector_rows.h"
