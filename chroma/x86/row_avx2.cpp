@@ -3,11 +3,8 @@
 // to the SSE2 versions, which a CPU with AVX2 has.
 // The vertical kernels' vectors carry whole pixels, luma included, and every
 // store puts the loaded luma back unchanged; the fused kernels work on the
-// Cb/Cr pairs alone and store them under masks. This file is built with
-// -mavx2: nothing in it is visible outside except the _AVX2 kernels, and it
-// includes the shared vector code only inside its own unnamed namespace, so
-// no AVX2 instruction can end up in code that runs before the dispatcher has
-// checked the CPU.
+// Cb/Cr pairs alone and store them under masks. On the template of every
+// level's file (vector_math.h).
 #include <immintrin.h>
 
 #include "chroma/row.h"

@@ -1,11 +1,15 @@
 // The row kernels with AVX-512 (F and BW), thirty-two pixels (three vectors)
-// at a time. Every store is masked to the Cb and Cr words it rewrites, so
-// luma is never written, and the last columns are loaded and stored under
-// masks too: nothing at column w or beyond is read or written. This file is
-// built with -mavx512bw: nothing in it is visible outside except the _AVX512
-// kernels, and it includes the shared vector code only inside its own unnamed
-// namespace, so no AVX-512 instruction can end up in code that runs before
-// the dispatcher has checked the CPU.
+// at a time, and the vertical steps fused with the horizontal pass. Every
+// store is masked to the Cb and Cr words it rewrites, so luma is never
+// written, and the last columns are loaded and stored under masks too:
+// nothing at column w or beyond is read or written. On the template of every
+// level's file (vector_math.h), except that
+//   - the vertical steps run the shared loops on whole blocks and finish the
+//     row here, one block loaded and stored under masks, rather than handing
+//     the last columns to a lower level (which would write luma);
+//   - the fused kernels gather the even pixels' Cb/Cr pairs with word
+//     permutes, 32 pixels to a vector, where AVX2 blends dwords, and their
+//     sweep takes the row's last block under masks too.
 // GCC 12's _mm512_undefined_epi32, behind several of the intrinsics used
 // here, reads itself uninitialised by design; its warning says nothing.
 #pragma GCC diagnostic push
@@ -20,7 +24,36 @@ namespace quorvel {
 namespace {
 namespace avx512 {  // names the out-of-line copies an unoptimised build makes
 
-constexpr int32_t kPixels = 32;  // per block: 96 words, three vectors
+using Vec = __m512i;
+constexpr int kVecBytes = 64;
+inline Vec Load(const void* p) { return _mm512_loadu_si512(p); }
+// Only the lanes the mask takes are written: `kept` is not needed.
+inline void StoreSelect(void* p, Vec mask, Vec taken, Vec) {
+  _mm512_mask_storeu_epi16(p, _mm512_movepi16_mask(mask), taken);
+}
+inline Vec Xor(Vec a, Vec b) { return _mm512_xor_si512(a, b); }
+inline Vec Or(Vec a, Vec b) { return _mm512_or_si512(a, b); }
+inline Vec And(Vec a, Vec b) { return _mm512_and_si512(a, b); }
+inline Vec AndNot(Vec a, Vec b) { return _mm512_andnot_si512(a, b); }
+inline Vec AddW(Vec a, Vec b) { return _mm512_add_epi16(a, b); }
+inline Vec SubW(Vec a, Vec b) { return _mm512_sub_epi16(a, b); }
+inline Vec AvgUW(Vec a, Vec b) { return _mm512_avg_epu16(a, b); }
+template <int n>
+inline Vec SraW(Vec v) {
+  return _mm512_srai_epi16(v, n);
+}
+template <int n>
+inline Vec SrlW(Vec v) {
+  return _mm512_srli_epi16(v, n);
+}
+inline Vec SplatW(int16_t v) { return _mm512_set1_epi16(v); }
+// A row the kernel only writes (the averages' dst) gets the first line of a
+// block prefetched: more cost time on a frame in cache and gained little
+// from memory (measured).
+constexpr int kWrittenLines = 1;
+
+#include "chroma/x86/vector_math.h"
+#include "chroma/x86/vector_rows.h"
 
 inline int32_t Min(int32_t a, int32_t b) { return a < b ? a : b; }
 
@@ -64,14 +97,14 @@ constexpr int BlockWord(int g) {
 constexpr WordIndex kBlockWords[3] = {MakeIndex([](int i) { return BlockWord(i); }),
                                       MakeIndex([](int i) { return BlockWord(32 + i); }),
                                       MakeIndex([](int i) { return BlockWord(64 + i); })};
-constexpr uint32_t kChroma[3] = {MakeMask([](int i) { return IsChroma(i); }),
-                                 MakeMask([](int i) { return IsChroma(32 + i); }),
-                                 MakeMask([](int i) { return IsChroma(64 + i); })};
-constexpr uint32_t kOddChroma[3] = {MakeMask([](int i) { return IsOddChroma(i); }),
-                                    MakeMask([](int i) { return IsOddChroma(32 + i); }),
-                                    MakeMask([](int i) { return IsOddChroma(64 + i); })};
+constexpr uint32_t kChromaWords[3] = {MakeMask([](int i) { return IsChroma(i); }),
+                                      MakeMask([](int i) { return IsChroma(32 + i); }),
+                                      MakeMask([](int i) { return IsChroma(64 + i); })};
+constexpr uint32_t kOddChromaWords[3] = {MakeMask([](int i) { return IsOddChroma(i); }),
+                                         MakeMask([](int i) { return IsOddChroma(32 + i); }),
+                                         MakeMask([](int i) { return IsOddChroma(64 + i); })};
 
-inline __m512i Index(const WordIndex& i) { return _mm512_load_si512(i.lane); }
+inline Vec Index(const WordIndex& i) { return _mm512_load_si512(i.lane); }
 
 // The words of vector k that lie in the first n pixels of a block.
 inline __mmask32 Words(int32_t n, int k) {
@@ -83,97 +116,49 @@ inline __mmask32 Words(int32_t n, int k) {
 // A block of one row, its first n pixels (at most 32) loaded; the lanes
 // beyond them are zero and nothing beyond them is read.
 struct Block {
-  __m512i v[3];
+  Vec v[3];
   Block(const YccPixel* p, int32_t n) {
     const int16_t* words = reinterpret_cast<const int16_t*>(p);
     if (n >= kPixels) {
-      v[0] = _mm512_loadu_si512(words);
-      v[1] = _mm512_loadu_si512(words + 32);
-      v[2] = _mm512_loadu_si512(words + 64);
+      LoadBlock(p, v);
     } else {
       v[0] = _mm512_maskz_loadu_epi16(Words(n, 0), words);
       v[1] = _mm512_maskz_loadu_epi16(Words(n, 1), words + 32);
       v[2] = _mm512_maskz_loadu_epi16(Words(n, 2), words + 64);
     }
   }
-  __m512i Even() const {
-    const __m512i first = _mm512_permutex2var_epi16(v[0], Index(kEvenFromFirstTwo), v[1]);
+  Vec Even() const {
+    const Vec first = _mm512_permutex2var_epi16(v[0], Index(kEvenFromFirstTwo), v[1]);
     return _mm512_mask_permutexvar_epi16(first, kEvenThirdLanes, Index(kEvenFromThird), v[2]);
   }
 };
 
 // Stores the words of vector k of a block at p, as far as `mask` and the
 // first n pixels allow.
-inline void Store(YccPixel* p, int32_t n, int k, uint32_t mask, __m512i v) {
+inline void StoreWords(YccPixel* p, int32_t n, int k, uint32_t mask, Vec v) {
   int16_t* words = reinterpret_cast<int16_t*>(p) + 32 * k;
   _mm512_mask_storeu_epi16(words, __mmask32(mask) & Words(n, k), v);
 }
 
-// The first kLines of the three lines of a block at p, in a row the next
-// call needs, into the cache. A row the kernel reads gets every line; a row
-// it only writes (the averages' dst) the first line, since prefetching more
-// of it cost time on a frame in cache and gained little from memory
-// (measured).
-template <int kLines>
-inline void Prefetch(const YccPixel* p) {
-  const char* bytes = reinterpret_cast<const char*>(p);
-  _Pragma("GCC unroll 3") for (int line = 0; line < kLines; ++line) {
-    _mm_prefetch(bytes + 64 * line, _MM_HINT_T0);
+// --- Vertical steps alone: the shared loops, then the row's last block -----
+
+// The last n (< kPixels) pixels of a row after the shared loops' whole
+// blocks, loaded and stored under masks.
+template <Vec (*kAvg)(Vec, Vec)>
+inline void AvgTail(YccPixel* dst, const YccPixel* a, const YccPixel* b, int32_t n) {
+  const Block ba(a, n), bb(b, n);
+  _Pragma("GCC unroll 3") for (int k = 0; k < 3; ++k) {
+    StoreWords(dst, n, k, kChromaWords[k], kAvg(ba.v[k], bb.v[k]));
   }
 }
 
-using Vec = __m512i;
-inline Vec Xor(Vec a, Vec b) { return _mm512_xor_si512(a, b); }
-inline Vec Or(Vec a, Vec b) { return _mm512_or_si512(a, b); }
-inline Vec And(Vec a, Vec b) { return _mm512_and_si512(a, b); }
-inline Vec AndNot(Vec a, Vec b) { return _mm512_andnot_si512(a, b); }
-inline Vec AddW(Vec a, Vec b) { return _mm512_add_epi16(a, b); }
-inline Vec SubW(Vec a, Vec b) { return _mm512_sub_epi16(a, b); }
-inline Vec AvgUW(Vec a, Vec b) { return _mm512_avg_epu16(a, b); }
-template <int n>
-inline Vec SraW(Vec v) {
-  return _mm512_srai_epi16(v, n);
-}
-template <int n>
-inline Vec SrlW(Vec v) {
-  return _mm512_srli_epi16(v, n);
-}
-inline Vec SplatW(int16_t v) { return _mm512_set1_epi16(v); }
-
-#include "chroma/x86/vector_math.h"
-
-// --- Vertical steps alone ----------------------------------------------------
-
-template <__m512i (*kAvg)(__m512i, __m512i)>
-inline void AvgRows(YccPixel* dst, const YccPixel* a, const YccPixel* b, int32_t w,
-                    ptrdiff_t ahead) {
-  for (int32_t x = 0; x < w; x += kPixels) {
-    const int32_t n = Min(w - x, kPixels);
-    if (ahead != 0 && n == kPixels) {
-      Prefetch<1>(dst + x + ahead);
-      Prefetch<3>(b + x + ahead);
-    }
-    const Block ba(a + x, n), bb(b + x, n);
-    _Pragma("GCC unroll 3") for (int k = 0; k < 3; ++k) {
-      Store(dst + x, n, k, kChroma[k], kAvg(ba.v[k], bb.v[k]));
-    }
-  }
-}
-
-template <void (*kBlend)(__m512i&, __m512i&)>
-inline void BlendRows(YccPixel* a, YccPixel* b, int32_t w, ptrdiff_t ahead) {
-  for (int32_t x = 0; x < w; x += kPixels) {
-    const int32_t n = Min(w - x, kPixels);
-    if (ahead != 0 && n == kPixels) {
-      Prefetch<3>(a + x + ahead);
-      Prefetch<3>(b + x + ahead);
-    }
-    Block ba(a + x, n), bb(b + x, n);
-    _Pragma("GCC unroll 3") for (int k = 0; k < 3; ++k) {
-      kBlend(ba.v[k], bb.v[k]);
-      Store(a + x, n, k, kChroma[k], ba.v[k]);
-      Store(b + x, n, k, kChroma[k], bb.v[k]);
-    }
+template <void (*kBlend)(Vec&, Vec&)>
+inline void BlendTail(YccPixel* a, YccPixel* b, int32_t n) {
+  Block ba(a, n), bb(b, n);
+  _Pragma("GCC unroll 3") for (int k = 0; k < 3; ++k) {
+    kBlend(ba.v[k], bb.v[k]);
+    StoreWords(a, n, k, kChromaWords[k], ba.v[k]);
+    StoreWords(b, n, k, kChromaWords[k], bb.v[k]);
   }
 }
 
@@ -192,7 +177,7 @@ inline void BlendRows(YccPixel* a, YccPixel* b, int32_t w, ptrdiff_t ahead) {
 // copies the one before it.
 template <int kRows, typename Rows>
 __attribute__((always_inline)) inline void HorizontalSweep(int32_t w, const Rows rows) {
-  __m512i even[kRows], next[kRows], odd[kRows];
+  Vec even[kRows], next[kRows], odd[kRows];
   rows.Even(0, Min(w, kPixels), even);
   for (int32_t x = 0;; x += kPixels) {
     const int32_t n = w - x;
@@ -216,7 +201,7 @@ __attribute__((always_inline)) inline void HorizontalSweep(int32_t w, const Rows
   }
 }
 
-inline __m512i BlockVector(int k, __m512i even, __m512i odd) {
+inline Vec BlockVector(int k, Vec even, Vec odd) {
   return _mm512_permutex2var_epi16(even, Index(kBlockWords[k]), odd);
 }
 
@@ -224,57 +209,51 @@ inline __m512i BlockVector(int k, __m512i even, __m512i odd) {
 // stored.
 struct InPlaceRow {
   YccPixel* row;
-  void Even(int32_t x, int32_t n, __m512i* even) const { even[0] = Block(row + x, n).Even(); }
-  void Put(int32_t x, int32_t n, const __m512i* even, const __m512i* odd) const {
+  void Even(int32_t x, int32_t n, Vec* even) const { even[0] = Block(row + x, n).Even(); }
+  void Put(int32_t x, int32_t n, const Vec* even, const Vec* odd) const {
     _Pragma("GCC unroll 3") for (int k = 0; k < 3; ++k) {
-      Store(row + x, n, k, kOddChroma[k], BlockVector(k, even[0], odd[0]));
+      StoreWords(row + x, n, k, kOddChromaWords[k], BlockVector(k, even[0], odd[0]));
     }
   }
 };
 
 // dst = the horizontal pass over kAvg(a, b), dst only written; a gets the
 // horizontal pass, only its odd pixels' chroma stored.
-template <__m512i (*kAvg)(__m512i, __m512i)>
+template <Vec (*kAvg)(Vec, Vec)>
 struct AvgRow {
   YccPixel* dst;
   YccPixel* a;
   const YccPixel* b;
   ptrdiff_t ahead;
-  void Even(int32_t x, int32_t n, __m512i* even) const {
-    if (ahead != 0 && n == kPixels) {
-      Prefetch<1>(dst + x + ahead);
-      Prefetch<3>(b + x + ahead);
-    }
+  void Even(int32_t x, int32_t n, Vec* even) const {
+    if (ahead != 0 && n == kPixels) Prefetch(dst + x + ahead, kWrittenLines, b + x + ahead);
     even[1] = Block(a + x, n).Even();
     even[0] = kAvg(even[1], Block(b + x, n).Even());
   }
-  void Put(int32_t x, int32_t n, const __m512i* even, const __m512i* odd) const {
+  void Put(int32_t x, int32_t n, const Vec* even, const Vec* odd) const {
     _Pragma("GCC unroll 3") for (int k = 0; k < 3; ++k) {
-      Store(dst + x, n, k, kChroma[k], BlockVector(k, even[0], odd[0]));
-      Store(a + x, n, k, kOddChroma[k], BlockVector(k, even[1], odd[1]));
+      StoreWords(dst + x, n, k, kChromaWords[k], BlockVector(k, even[0], odd[0]));
+      StoreWords(a + x, n, k, kOddChromaWords[k], BlockVector(k, even[1], odd[1]));
     }
   }
 };
 
 // Both rows = the horizontal pass over their kBlend.
-template <void (*kBlend)(__m512i&, __m512i&)>
+template <void (*kBlend)(Vec&, Vec&)>
 struct BlendRowPair {
   YccPixel* a;
   YccPixel* b;
   ptrdiff_t ahead;
-  void Even(int32_t x, int32_t n, __m512i* even) const {
-    if (ahead != 0 && n == kPixels) {
-      Prefetch<3>(a + x + ahead);
-      Prefetch<3>(b + x + ahead);
-    }
+  void Even(int32_t x, int32_t n, Vec* even) const {
+    if (ahead != 0 && n == kPixels) Prefetch(a + x + ahead, kBlockLines, b + x + ahead);
     even[0] = Block(a + x, n).Even();
     even[1] = Block(b + x, n).Even();
     kBlend(even[0], even[1]);
   }
-  void Put(int32_t x, int32_t n, const __m512i* even, const __m512i* odd) const {
+  void Put(int32_t x, int32_t n, const Vec* even, const Vec* odd) const {
     _Pragma("GCC unroll 3") for (int k = 0; k < 3; ++k) {
-      Store(a + x, n, k, kChroma[k], BlockVector(k, even[0], odd[0]));
-      Store(b + x, n, k, kChroma[k], BlockVector(k, even[1], odd[1]));
+      StoreWords(a + x, n, k, kChromaWords[k], BlockVector(k, even[0], odd[0]));
+      StoreWords(b + x, n, k, kChromaWords[k], BlockVector(k, even[1], odd[1]));
     }
   }
 };
@@ -285,20 +264,24 @@ using namespace avx512;
 
 void AvgUpRow_AVX512(YccPixel* dst, const YccPixel* a, const YccPixel* b, int32_t w,
                      ptrdiff_t ahead) {
-  AvgRows<AvgUp>(dst, a, b, w, ahead);
+  const int32_t x = AvgRows<AvgUp>(dst, a, b, w, ahead);
+  if (x < w) AvgTail<AvgUp>(dst + x, a + x, b + x, w - x);
 }
 
 void AvgDownRow_AVX512(YccPixel* dst, const YccPixel* a, const YccPixel* b, int32_t w,
                        ptrdiff_t ahead) {
-  AvgRows<AvgDown>(dst, a, b, w, ahead);
+  const int32_t x = AvgRows<AvgDown>(dst, a, b, w, ahead);
+  if (x < w) AvgTail<AvgDown>(dst + x, a + x, b + x, w - x);
 }
 
 void Blend31Rows_AVX512(YccPixel* a, YccPixel* b, int32_t w, ptrdiff_t ahead) {
-  BlendRows<Blend31>(a, b, w, ahead);
+  const int32_t x = BlendRows<Blend31>(a, b, w, ahead);
+  if (x < w) BlendTail<Blend31>(a + x, b + x, w - x);
 }
 
 void Blend53Rows_AVX512(YccPixel* x, YccPixel* y, int32_t w, ptrdiff_t ahead) {
-  BlendRows<Blend53>(x, y, w, ahead);
+  const int32_t i = BlendRows<Blend53>(x, y, w, ahead);
+  if (i < w) BlendTail<Blend53>(x + i, y + i, w - i);
 }
 
 void HorizontalRow_AVX512(YccPixel* row, int32_t w) {

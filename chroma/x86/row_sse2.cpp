@@ -1,8 +1,7 @@
 // The row kernels with SSE2, eight pixels (three vectors) at a time; the
 // columns left over go to the C versions. Vectors carry whole pixels, luma
-// included, and every store puts the loaded luma back unchanged. Nothing
-// here is visible outside this file except the _SSE2 kernels, so no code
-// built with these flags can be picked up by code built without them.
+// included, and every store puts the loaded luma back unchanged. On the
+// template of every level's file (vector_math.h).
 #include <emmintrin.h>
 
 #include <cstring>

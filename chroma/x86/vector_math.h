@@ -1,12 +1,21 @@
 // The chroma arithmetic on vectors of 16-bit lanes, written once for every
-// vector width. No include guard and no namespace: each instruction set's
-// file includes it inside its own unnamed namespace, after defining for its
-// vector type
+// vector width.
+//
+// Every instruction set's file (row_sse2.cpp, row_avx2.cpp, row_avx512.cpp)
+// follows one template: it defines its vector type and operations at the
+// top, then includes this header and vector_rows.h, then writes its _<ISA>
+// kernels, naming in a comment whatever it does otherwise. Each file is built
+// with its own instruction set's flags, so nothing in it is visible outside
+// it except the _<ISA> kernels: its operations, these headers (no include
+// guard, no namespace of their own) and its helpers all sit inside the file's
+// own unnamed namespace. No code built with these flags can be picked up by
+// code built without them: an inline function the linker saw in two files
+// would be merged into one copy, maybe the AVX-512 one, and run by the
+// dispatcher or a lower level on a CPU without those instructions.
+//
+// The operations this header needs, for the file's vector type:
 //   Vec; Xor, Or, And, AndNot(a, b) = ~a & b, AddW, SubW, AvgUW (pavgw),
-//   SraW<n>, SrlW<n>, SplatW(int16_t);
-// so every function here is compiled with that file's instruction set and is
-// private to it: no vector instruction of one level can end up in code that
-// another level, or the dispatcher, runs.
+//   SraW<n>, SrlW<n>, SplatW(int16_t).
 //
 // Each function gives, lane by lane, exactly what chroma_math.h's formula
 // gives for any 16-bit inputs.

@@ -1,7 +1,7 @@
 // The vertical row loops over whole blocks, written once for every vector
 // width whose blocks are three vectors of whole pixels (kVecBytes / 2 pixels,
-// luma included). Included, like vector_math.h and after it, inside an
-// instruction set's own unnamed namespace, which defines besides
+// luma included). Included after vector_math.h, in the same place (see the
+// template and the visibility rule there); the file defines besides
 // vector_math.h's operations
 //   kVecBytes; Load(const void*) (unaligned);
 //   StoreSelect(p, mask, taken, kept): the lanes at p whose mask lanes are
