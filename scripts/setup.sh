@@ -7,6 +7,9 @@ packages=(
   cmake g++ make libgtest-dev libbenchmark-dev libstb-dev
   # The quality check's reference: zimg's resampling, found with pkg-config.
   libzimg-dev pkg-config
+  # The messages: xgettext and msgfmt (the Japanese catalogue is compiled
+  # into the programs; the test run checks every message is translated).
+  gettext
   # Cross builds: 32-bit Linux run under qemu-i386, Windows DLLs (posix
   # thread model), the 64-bit one tested under wine64.
   g++-multilib qemu-user g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine64

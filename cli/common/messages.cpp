@@ -1,19 +1,19 @@
 #include "cli/common/messages.h"
 
-#include <cstdio>
-
 #include "cli/common/exit_codes.h"
+#include "cli/common/system.h"
+#include "cli/language/translate.h"
 
 namespace quorvel::cli {
 
 int Fail(std::string_view command, const std::string& message) {
-  std::fprintf(stderr, "%.*s: %s\n", int(command.size()), command.data(), message.c_str());
+  WriteText(stderr, std::string(command) + ": " + message + "\n");
   return kExitFailed;
 }
 
 int FailUsage(std::string_view command, const std::string& message) {
   Fail(command, message);
-  std::fprintf(stderr, "Try '%.*s --help'.\n", int(command.size()), command.data());
+  WriteText(stderr, Tr("Try '%1$s --help'.", command) + "\n");
   return kExitUsage;
 }
 

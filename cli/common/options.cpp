@@ -5,6 +5,9 @@
 
 #include "cli/common/exit_codes.h"
 #include "cli/common/messages.h"
+#include "cli/common/system.h"
+#include "cli/language/language.h"
+#include "cli/language/translate.h"
 
 namespace quorvel::cli {
 namespace {
@@ -30,6 +33,18 @@ const Option* FindOption(const std::vector<Option>& options, std::string_view ar
   return nullptr;
 }
 
+// --lang, which every command takes: its value was used before the command
+// line was parsed (ChooseLanguage); here it is only checked. True when `arg`
+// is --lang, with *error set when its value is missing or bad.
+bool IsLanguageOption(std::string_view arg, int i, int argc, char** argv, std::string* error) {
+  error->clear();
+  const bool attached = arg.substr(0, 7) == "--lang=";
+  if (arg != "--lang" && !attached) return false;
+  if (attached ? arg.size() == 7 : i + 1 >= argc) *error = Tr("%1$s needs a value", "--lang");
+  else *error = CheckLanguageOption(attached ? std::string(arg.substr(7)) : argv[i + 1]);
+  return true;
+}
+
 }  // namespace
 
 Option SwitchOption(std::string_view shortName, std::string_view longName, TakeOption take) {
@@ -45,7 +60,7 @@ Option SwitchOption(std::string_view shortName, std::string_view longName, bool*
 
 Option ValueOption(std::string_view shortName, std::string_view longName, TakeOption take,
                    std::string missing) {
-  if (missing.empty()) missing = std::string(longName) + " needs a value";
+  if (missing.empty()) missing = Tr("%1$s needs a value", longName);
   return {shortName, longName, true, std::move(take), std::move(missing)};
 }
 
@@ -59,13 +74,9 @@ Option TextOption(std::string_view longName, std::string* value, std::string mis
   return o;
 }
 
-std::string UnknownOptionPlain(std::string_view arg) {
-  return "unknown option " + std::string(arg);
-}
+std::string UnknownOptionPlain(std::string_view arg) { return Tr("unknown option %1$s", arg); }
 
-std::string UnknownOptionQuoted(std::string_view arg) {
-  return "unknown option \"" + std::string(arg) + "\"";
-}
+std::string UnknownOptionQuoted(std::string_view arg) { return Tr("unknown option \"%1$s\"", arg); }
 
 bool ParseOptions(int argc, char** argv, const std::vector<Option>& options,
                   UnknownOptionMessage unknown, std::vector<std::string>* positional, bool* help,
@@ -86,6 +97,11 @@ bool ParseOptions(int argc, char** argv, const std::vector<Option>& options,
       *help = true;
       return true;
     }
+    if (IsLanguageOption(arg, i, argc, argv, error)) {
+      if (!error->empty()) return false;
+      i += arg == "--lang";
+      continue;
+    }
     std::optional<std::string> attached;
     const Option* option = FindOption(options, arg, &attached);
     if (option == nullptr) {
@@ -105,13 +121,13 @@ bool ParseOptions(int argc, char** argv, const std::vector<Option>& options,
   return true;
 }
 
-std::optional<int> StartCommand(std::string_view command, const char* usage,
+std::optional<int> StartCommand(std::string_view command, const std::string& usage,
                                 const ParseCommandLine& parse) {
   bool help = false;
   std::string error;
   if (!parse(&help, &error)) return FailUsage(command, error);
   if (!help) return std::nullopt;
-  std::fputs(usage, stdout);
+  WriteText(stdout, usage);
   return kExitOk;
 }
 

@@ -1,6 +1,7 @@
 // The command-line parser every command uses. A command lists its options;
 // the parser walks the words in order:
 //   - "-h" or "--help" stops it and asks for the usage text;
+//   - "--lang en|ja" (language.h) is taken by every command;
 //   - "--" ends the options, and every word after it is positional;
 //   - "-", "" and words that do not start with '-' are positional, in order;
 //   - a switch is its short or long name alone ("-H", "--horizontal");
@@ -57,7 +58,7 @@ bool ParseOptions(int argc, char** argv, const std::vector<Option>& options,
 // after the message and a hint on a bad command line, kExitOk after `usage` on
 // standard output for -h / --help; nothing when the command is to run.
 using ParseCommandLine = std::function<bool(bool* help, std::string* error)>;
-std::optional<int> StartCommand(std::string_view command, const char* usage,
+std::optional<int> StartCommand(std::string_view command, const std::string& usage,
                                 const ParseCommandLine& parse);
 
 }  // namespace quorvel::cli

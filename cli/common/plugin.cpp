@@ -1,6 +1,7 @@
 #include "cli/common/plugin.h"
 
 #include "cli/common/system.h"
+#include "cli/language/translate.h"
 
 namespace quorvel::cli {
 
@@ -11,7 +12,7 @@ std::unique_ptr<host::PluginHost> LoadPlugin(const std::string& path, std::strin
   std::string why;
   std::unique_ptr<host::PluginHost> plugin =
       host::PluginHost::Open(path.empty() ? DefaultPluginPath() : path, &why);
-  if (!plugin) *error = "cannot load the plug-in: " + why;
+  if (!plugin) *error = Tr("cannot load the plug-in: %1$s", why);
   return plugin;
 }
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "cli/common/system.h"
+#include "cli/language/text_columns.h"
+#include "cli/language/translate.h"
 
 namespace quorvel::cli {
 
@@ -27,13 +29,12 @@ void Progress::Update(int64_t frames) {
   const Clock::time_point now = Clock::now();
   if (lineShown_ && now - lastDraw_ < std::chrono::milliseconds(250)) return;
   lastDraw_ = now;
-  char line[256];
-  const int n = std::snprintf(line, sizeof(line), "%s: %lld frames, %.1f fps", label_.c_str(),
-                              static_cast<long long>(frames), Fps(frames, Seconds()));
+  const std::string line = TrN("%1$s: %2$d frame, %3$.1f fps", "%1$s: %2$d frames, %3$.1f fps",
+                               frames, label_, frames, Fps(frames, Seconds()));
   // Blanks over what is left of a longer line before: no escape sequences, so
   // a Windows console shows it as a terminal does.
-  const int shown = n < 0 ? 0 : n >= int(sizeof(line)) ? int(sizeof(line)) - 1 : n;
-  std::fprintf(stderr, "\r%s%*s", line, shown < shownWidth_ ? shownWidth_ - shown : 0, "");
+  const int shown = TextColumns(line);
+  WriteText(stderr, "\r" + PadToColumns(line, shownWidth_));
   std::fflush(stderr);
   shownWidth_ = shown;
   lineShown_ = true;
@@ -41,7 +42,7 @@ void Progress::Update(int64_t frames) {
 
 void Progress::Clear() {
   if (!lineShown_) return;
-  std::fprintf(stderr, "\r%*s\r", shownWidth_, "");
+  WriteText(stderr, "\r" + std::string(size_t(shownWidth_), ' ') + "\r");
   std::fflush(stderr);
   lineShown_ = false;
 }
@@ -50,9 +51,14 @@ void Progress::Finish(int64_t frames, const std::string& extra) {
   Clear();
   if (quiet_) return;
   const double s = Seconds();
-  std::fprintf(stderr, "%s: %lld frame%s in %.2f s (%.1f fps)%s\n", label_.c_str(),
-               static_cast<long long>(frames), frames == 1 ? "" : "s", s, Fps(frames, s),
-               extra.c_str());
+  const std::string summary = extra.empty()
+                                  ? TrN("%1$s: %2$d frame in %3$.2f s (%4$.1f fps)",
+                                        "%1$s: %2$d frames in %3$.2f s (%4$.1f fps)", frames,
+                                        label_, frames, s, Fps(frames, s))
+                                  : TrN("%1$s: %2$d frame in %3$.2f s (%4$.1f fps), %5$s",
+                                        "%1$s: %2$d frames in %3$.2f s (%4$.1f fps), %5$s", frames,
+                                        label_, frames, s, Fps(frames, s), extra);
+  WriteText(stderr, summary + "\n");
 }
 
 }  // namespace quorvel::cli

@@ -17,7 +17,8 @@ class Progress {
   Progress(std::string label, bool quiet);
   // Call after each frame with the total done so far.
   void Update(int64_t frames);
-  // Clears the running line and prints "<label>: N frames in S s (F fps)<extra>".
+  // Clears the running line and prints "<label>: N frames in S s (F fps)",
+  // followed by ", <extra>" when there is one: what the run was.
   void Finish(int64_t frames, const std::string& extra = "");
   // Clears the running line (before printing an error message).
   void Clear();
@@ -28,7 +29,7 @@ class Progress {
   bool quiet_;
   bool live_;  // stderr is a terminal and not quiet
   bool lineShown_ = false;
-  int shownWidth_ = 0;  // characters on the running line
+  int shownWidth_ = 0;  // columns of the running line
   std::chrono::steady_clock::time_point start_, lastDraw_;
 };
 

@@ -1,12 +1,14 @@
 #include "cli/common/scan.h"
 
+#include "cli/language/translate.h"
+
 namespace quorvel::cli {
 
 std::vector<Option> ScanOptions(char* scan) {
   auto choose = [scan](char chosen) {
     return [scan, chosen](const std::string&, std::string* error) {
       if (*scan != 0 && *scan != chosen) {
-        *error = "--progressive and --interlaced exclude each other";
+        *error = Tr("--progressive and --interlaced exclude each other");
         return false;
       }
       *scan = chosen;
@@ -24,8 +26,8 @@ bool ChooseInterlaced(char scan, char interlace, bool* interlaced, std::string* 
   }
   if (interlace == 'm') {
     *error =
-        "the stream says its frames are mixed progressive and interlaced (Im); "
-        "choose --progressive or --interlaced";
+        Tr("the stream says its frames are mixed progressive and interlaced (Im); "
+           "choose --progressive or --interlaced");
     return false;
   }
   *interlaced = interlace == 't' || interlace == 'b';

@@ -4,6 +4,7 @@
 // After windows.h.
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -12,20 +13,6 @@
 
 namespace quorvel::cli {
 namespace {
-
-// The console's output code page before the program changed it, 0 if it did not.
-UINT gConsoleCodePage = 0;
-
-void RestoreConsoleCodePage() {
-  if (gConsoleCodePage != 0) SetConsoleOutputCP(gConsoleCodePage);
-}
-
-// Ctrl+C and the like end the program; the console gets its code page back
-// first. Returning FALSE lets the default handling end the process.
-BOOL WINAPI OnConsoleEvent(DWORD) {
-  RestoreConsoleCodePage();
-  return FALSE;
-}
 
 bool IsConsole(HANDLE h) {
   DWORD mode;
@@ -51,14 +38,6 @@ void StartProcess(int* argc, char*** argv) {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  if (IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)) || IsConsole(GetStdHandle(STD_ERROR_HANDLE))) {
-    const UINT previous = GetConsoleOutputCP();
-    if (previous != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
-      gConsoleCodePage = previous;
-      std::atexit(RestoreConsoleCodePage);
-      SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
-    }
-  }
 }
 
 std::FILE* OpenFile(const std::string& path, const char* mode) {
@@ -90,6 +69,31 @@ PathKind KindOfPath(const std::string& path) {
 
 bool IsTerminal(std::FILE* stream) {
   return IsConsole(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))));
+}
+
+void WriteText(std::FILE* stream, std::string_view utf8) {
+  const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  if (!IsConsole(h)) {
+    std::fwrite(utf8.data(), 1, utf8.size(), stream);
+    return;
+  }
+  // What the C runtime holds goes first, to keep the order.
+  std::fflush(stream);
+  const std::wstring wide = WideFromUtf8(std::string(utf8));
+  for (size_t done = 0; done < wide.size();) {
+    DWORD written = 0;
+    DWORD chunk = DWORD(std::min<size_t>(wide.size() - done, 8192));
+    // A surrogate pair stays in one piece.
+    if (done + chunk < wide.size() && wide[done + chunk - 1] >= 0xD800 &&
+        wide[done + chunk - 1] < 0xDC00)
+      --chunk;
+    if (!WriteConsoleW(h, wide.data() + done, chunk, &written, nullptr) || written == 0) return;
+    done += written;
+  }
+}
+
+std::string UserLocale() {
+  return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE ? "ja" : "en";
 }
 
 std::string ProgramFolder() {

@@ -397,7 +397,7 @@ int RunCompare(int argc, char** argv) {
   const std::vector<SettingScore> scores = comparison.Scores(format.bitDepth);
   const std::string report =
       options.json ? FormatJson(summary, scores) : FormatTable(summary, scores);
-  std::fputs(report.c_str(), reportTo);
+  WriteText(reportTo, report);
   if (std::fflush(reportTo) != 0) {
     return Fail(kCommand, WriteErrorMessage(errno));
   }

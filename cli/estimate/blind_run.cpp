@@ -11,6 +11,7 @@
 #include "cli/common/exit_codes.h"
 #include "cli/common/messages.h"
 #include "cli/common/progress.h"
+#include "cli/common/system.h"
 #include "cli/compare/picture.h"
 #include "cli/compare/report.h"
 #include "cli/estimate/chroma_stand_in.h"
@@ -89,7 +90,7 @@ class BlindRun {
     const std::vector<SettingScore> scores = Scores();
     const std::string report =
         options_.json ? FormatJson(summary_, scores) : FormatTable(summary_, scores);
-    std::fputs(report.c_str(), stdout);
+    WriteText(stdout, report);
     if (std::fflush(stdout) != 0) return Fail(kCommand, WriteErrorMessage(errno));
     progress_.Finish(summary_.frames);
     if (!options_.png.empty() && !WritePicture(scores, &error)) return Fail(kCommand, error);

@@ -11,6 +11,7 @@
 #include "cli/common/plugin.h"
 #include "cli/common/progress.h"
 #include "cli/common/scan.h"
+#include "cli/language/translate.h"
 #include "cli/stream/host_buffer.h"
 #include "cli/stream/input_file.h"
 #include "cli/stream/output_file.h"
@@ -43,9 +44,10 @@ bool ReadFilterInput(const InputFile& in, Y4mReader* reader, char scan, const St
   }
   if (facts.interlace != '?') input->format.interlace = facts.interlace;
   if (input->format.chroma444) {
-    *error = input->name + ": the stream is 4:4:4 (C" + input->format.colorTag +
-             "); the filter takes 4:2:0: C420jpeg, C420mpeg2, C420paldv, C420 or none (8-bit), "
-             "C420p9 .. C420p16";
+    *error =
+        Tr("%1$s: the stream is 4:4:4 (C%2$s); the filter takes 4:2:0: C420jpeg, C420mpeg2, "
+           "C420paldv, C420 or none (8-bit), C420p9 .. C420p16",
+           input->name, input->format.colorTag);
     return false;
   }
   if (!ChooseInterlaced(scan, input->format.interlace, &input->interlaced, error)) {
@@ -76,7 +78,7 @@ struct FrameBuffers {
       host.resize(static_cast<size_t>(w) * h);
       out.resize((outBytes + 1) / 2);
     } catch (const std::bad_alloc&) {
-      *error = "out of memory for a " + std::to_string(w) + "x" + std::to_string(h) + " frame";
+      *error = Tr("out of memory for a %1$dx%2$d frame", w, h);
       return false;
     }
     return true;
@@ -94,15 +96,16 @@ host::Controls FilterControls(const FilterOptions& o, bool interlaced) {
   return controls;
 }
 
+// What the run was, for the summary: "64x48 4:2:0 8-bit progressive,
+// vertical 1, horizontal off", and the rule when --rule changed it.
 std::string Describe(const FilterInput& in, const FilterOptions& o) {
   const Y4mFormat& f = in.format;
-  return std::to_string(f.width) + "x" + std::to_string(f.height) + " 4:2:0 " +
-         std::to_string(f.bitDepth) + "-bit " + (in.interlaced ? "interlaced" : "progressive") +
-         ", vertical " + std::to_string(o.vertical) + ", horizontal " +
-         (o.horizontal ? "on" : "off") +
-         (o.rule == 0 || (o.rule == 'i') == in.interlaced ? ""
-          : o.rule == 'i'                                 ? ", interlaced rule"
-                                                          : ", progressive rule");
+  const std::string run =
+      Tr("%1$dx%2$d 4:2:0 %3$d-bit %4$s, vertical %5$d, horizontal %6$s", f.width, f.height,
+         f.bitDepth, in.interlaced ? Tr("interlaced") : Tr("progressive"), o.vertical,
+         o.horizontal ? Tr("on") : Tr("off"));
+  if (o.rule == 0 || (o.rule == 'i') == in.interlaced) return run;
+  return o.rule == 'i' ? Tr("%1$s, interlaced rule", run) : Tr("%1$s, progressive rule", run);
 }
 
 // What ffmpeg is asked for when OUTPUT is a container: the input's other
@@ -144,8 +147,8 @@ class FilterRun {
         const int err = errno;
         progress.Clear();
         // A frame written in part makes no stream worth keeping.
-        return FailKeepingNothing(
-            output, output->WriteFailure(err) + " after " + std::to_string(frames) + " frames");
+        return FailKeepingNothing(output, TrN("%1$s after %2$d frame", "%1$s after %2$d frames",
+                                              frames, output->WriteFailure(err), frames));
       }
       progress.Update(++frames);
     }
@@ -155,7 +158,7 @@ class FilterRun {
     if (frames == 0) {
       return FailKeepingNothing(output, r == Y4mReader::Result::kError
                                             ? input_.name + ": " + error
-                                            : input_.name + " holds no frames");
+                                            : Tr("%1$s holds no frames", input_.name));
     }
     // A bad frame ends the stream: the complete frames before it make a
     // well-formed output, which is kept.
@@ -165,10 +168,11 @@ class FilterRun {
       return FailKeepingNothing(output, commitError);
     }
     if (r == Y4mReader::Result::kError)
-      return Fail(kCommand, input_.name + ": " + error + " (the " + std::to_string(frames) +
-                                " complete frames before it were written to " + output->Name() +
-                                ")");
-    progress.Finish(frames, ", " + Describe(input_, options_));
+      return Fail(kCommand,
+                  TrN("%1$s: %2$s (the %3$d complete frame before it was written to %4$s)",
+                      "%1$s: %2$s (the %3$d complete frames before it were written to %4$s)",
+                      frames, input_.name, error, frames, output->Name()));
+    progress.Finish(frames, Describe(input_, options_));
     return kExitOk;
   }
 
@@ -186,7 +190,7 @@ class FilterRun {
   static int FailKeepingNothing(VideoOutput* output, const std::string& message) {
     output->Discard();
     const std::string left = output->LeftAsItWas();
-    return Fail(kCommand, message + (left.empty() ? "" : "; " + left));
+    return Fail(kCommand, left.empty() ? message : Tr("%1$s; %2$s", message, left));
   }
 
   const FilterOptions& options_;
@@ -198,30 +202,33 @@ class FilterRun {
 
 }  // namespace
 
-const char* FilterUsage() {
-  return "usage: quorvel [options] INPUT OUTPUT\n"
-         "       quorvel compare ...\n"
-         "Runs the chroma filter over 4:2:0 video and writes it as 4:4:4 YUV4MPEG2.\n"
-         "INPUT is a YUV4MPEG2 stream or any video file ffmpeg reads; INPUT and OUTPUT\n"
-         "are files, or - for standard input and output (YUV4MPEG2).\n"
-         "  -v, --vertical N   vertical method 0..3 (0: off; default 0)\n"
-         "  -H, --horizontal   rebuild the odd chroma columns too\n"
-         "  --progressive      progressive frames: spread whole and filtered by the\n"
-         "                     progressive rule (default: from the stream's I tag)\n"
-         "  --interlaced       interlaced frames: spread and filtered field by field\n"
-         "  --rule RULE        the plug-in's rule alone (check box), progressive or\n"
-         "                     interlaced, whatever the scan (default: the scan's)\n"
-         "  --plugin PATH      the plug-in library (default: " QUORVEL_PLUGIN_FILE
-         " beside quorvel)\n" QUORVEL_MEDIA_USAGE
-         "  -q, --quiet        no progress and no summary on standard error\n"
-         "  -h, --help         this text\n";
+std::string FilterUsage() {
+  return Tr(
+      "usage: quorvel [options] INPUT OUTPUT\n"
+      "       quorvel compare ...\n"
+      "Runs the chroma filter over 4:2:0 video and writes it as 4:4:4 YUV4MPEG2.\n"
+      "INPUT is a YUV4MPEG2 stream or any video file ffmpeg reads; INPUT and OUTPUT\n"
+      "are files, or - for standard input and output (YUV4MPEG2).\n"
+      "  -v, --vertical N   vertical method 0..3 (0: off; default 0)\n"
+      "  -H, --horizontal   rebuild the odd chroma columns too\n"
+      "  --progressive      progressive frames: spread whole and filtered by the\n"
+      "                     progressive rule (default: from the stream's I tag)\n"
+      "  --interlaced       interlaced frames: spread and filtered field by field\n"
+      "  --rule RULE        the plug-in's rule alone (check box), progressive or\n"
+      "                     interlaced, whatever the scan (default: the scan's)\n"
+      "  --plugin PATH      the plug-in library (default: %1$s beside quorvel)\n"
+      "%2$s"
+      "  --lang LANG        the messages' language, en or ja (default: the user's)\n"
+      "  -q, --quiet        no progress and no summary on standard error\n"
+      "  -h, --help         this text\n",
+      QUORVEL_PLUGIN_FILE, MediaUsage());
 }
 
 bool ParseFilterOptions(int argc, char** argv, FilterOptions* options, bool* help,
                         std::string* error) {
   auto vertical = [options](const std::string& value, std::string* error) {
     if (value.size() != 1 || value[0] < '0' || value[0] > '3') {
-      *error = "--vertical takes 0, 1, 2 or 3, not \"" + value + "\"";
+      *error = Tr("--vertical takes 0, 1, 2 or 3, not \"%1$s\"", value);
       return false;
     }
     options->vertical = value[0] - '0';
@@ -229,7 +236,7 @@ bool ParseFilterOptions(int argc, char** argv, FilterOptions* options, bool* hel
   };
   auto rule = [options](const std::string& value, std::string* error) {
     if (value != "progressive" && value != "interlaced") {
-      *error = "--rule takes progressive or interlaced, not \"" + value + "\"";
+      *error = Tr("--rule takes progressive or interlaced, not \"%1$s\"", value);
       return false;
     }
     options->rule = value[0];
@@ -238,9 +245,9 @@ bool ParseFilterOptions(int argc, char** argv, FilterOptions* options, bool* hel
   std::vector<Option> table = {
       SwitchOption("-q", "--quiet", &options->quiet),
       SwitchOption("-H", "--horizontal", &options->horizontal),
-      ValueOption("-v", "--vertical", vertical, "--vertical needs a value 0..3"),
-      TextOption("--plugin", &options->plugin, "--plugin needs a path"),
-      ValueOption("", "--rule", rule, "--rule takes progressive or interlaced"),
+      ValueOption("-v", "--vertical", vertical, Tr("--vertical needs a value 0..3")),
+      TextOption("--plugin", &options->plugin, Tr("--plugin needs a path")),
+      ValueOption("", "--rule", rule, Tr("--rule takes progressive or interlaced")),
       ValueOption({}, "--encode",
                   [options](const std::string& value, std::string* error) {
                     return SplitEncodeWords(value, &options->encodeWords, error);
@@ -252,14 +259,15 @@ bool ParseFilterOptions(int argc, char** argv, FilterOptions* options, bool* hel
   if (!ParseOptions(argc, argv, table, UnknownOptionPlain, &positional, help, error)) return false;
   if (*help) return true;
   if (positional.size() != 2) {
-    *error = positional.size() < 2 ? "needs an INPUT and an OUTPUT (- for standard input/output)"
-                                   : "too many arguments: \"" + positional[2] + "\"";
+    *error = positional.size() < 2
+                 ? Tr("needs an INPUT and an OUTPUT (- for standard input/output)")
+                 : Tr("too many arguments: \"%1$s\"", positional[2]);
     return false;
   }
   options->input = positional[0];
   options->output = positional[1];
   if (!options->encodeWords.empty() && ContainerFor(options->output).empty()) {
-    *error = "--encode goes with an OUTPUT in a container (.mkv, .mov, .avi, .nut, .mp4)";
+    *error = Tr("--encode goes with an OUTPUT in a container (.mkv, .mov, .avi, .nut, .mp4)");
     return false;
   }
   return true;
@@ -273,7 +281,7 @@ int RunFilter(int argc, char** argv) {
   if (const std::optional<int> stop = StartCommand(kCommand, FilterUsage(), parse)) return *stop;
   // No output may be the file read: it would be replaced by its own result.
   std::string distinctError;
-  if (!CheckFilesDistinct({{"the input", options.input}}, {{"the output", options.output}},
+  if (!CheckFilesDistinct({{Tr("the input"), options.input}}, {{Tr("the output"), options.output}},
                           &distinctError)) {
     Fail(kCommand, distinctError);
     return kExitUsage;

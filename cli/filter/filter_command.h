@@ -29,7 +29,7 @@ struct FilterOptions {
 bool ParseFilterOptions(int argc, char** argv, FilterOptions* options, bool* help,
                         std::string* error);
 
-const char* FilterUsage();
+std::string FilterUsage();
 
 // The whole command; returns the exit status (exit_codes.h).
 int RunFilter(int argc, char** argv);

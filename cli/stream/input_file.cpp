@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "cli/common/system.h"
+#include "cli/language/error_text.h"
+#include "cli/language/translate.h"
 #include "cli/media/video_decoder.h"
 #include "cli/stream/pipe.h"
 
@@ -49,19 +51,19 @@ InputFile OpenInput(const std::string& path, std::string* error, const MediaOpti
   InputFile in;
   if (path == "-") {
     if (IsTerminal(stdin)) {
-      *error = "standard input is a terminal; pipe a YUV4MPEG2 stream in or name a file";
+      *error = Tr("standard input is a terminal; pipe a YUV4MPEG2 stream in or name a file");
       return nullptr;
     }
     in.reset(stdin);
   } else {
     const PathKind kind = KindOfPath(path);
     if (kind == PathKind::kDirectory) {
-      *error = path + " is a directory";
+      *error = Tr("%1$s is a directory", path);
       return nullptr;
     }
     in.reset(OpenFile(path, "rb"));
     if (!in) {
-      *error = "cannot open " + path + ": " + std::strerror(errno);
+      *error = Tr("cannot open %1$s: %2$s", path, ErrorText(errno));
       return nullptr;
     }
     if (kind == PathKind::kFile && !StartsAsY4m(in.get())) {
@@ -79,7 +81,7 @@ bool InputEndedWell(const InputFile& in, std::string* error) {
   const std::shared_ptr<ChildProcess>& decoder = in.get_deleter().decoder;
   if (!decoder || decoder->Finish()) return true;
   *error = LastErrorLine(decoder->ErrorOutput());
-  if (error->empty()) *error = "ffmpeg stopped before the end of the file";
+  if (error->empty()) *error = Tr("ffmpeg stopped before the end of the file");
   return false;
 }
 
@@ -91,6 +93,6 @@ std::string InputFailure(const InputFile& in, const std::string& readerError) {
   return reason.empty() ? readerError : reason;
 }
 
-std::string InputName(const std::string& path) { return path == "-" ? "standard input" : path; }
+std::string InputName(const std::string& path) { return path == "-" ? Tr("standard input") : path; }
 
 }  // namespace quorvel::cli

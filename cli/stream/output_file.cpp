@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "cli/language/error_text.h"
+#include "cli/language/translate.h"
 #include "cli/media/child_process.h"
 #include "cli/stream/pipe.h"
 #include "cli/stream/same_file.h"
@@ -87,8 +89,8 @@ void CopyOwnerAndMode(int fd, const struct stat& old) {
 }  // namespace
 
 std::string WriteErrorMessage(int err) {
-  if (err == EPIPE) return "the output was closed before the end (broken pipe)";
-  return std::string("cannot write the output: ") + std::strerror(err);
+  if (err == EPIPE) return Tr("the output was closed before the end (broken pipe)");
+  return Tr("cannot write the output: %1$s", ErrorText(err));
 }
 
 bool ResolveLinks(const std::string& path, std::string* target, std::string* error) {
@@ -102,14 +104,14 @@ bool ResolveLinks(const std::string& path, std::string* target, std::string* err
     std::vector<char> link(PATH_MAX + 1);
     const ssize_t n = readlink(p.c_str(), link.data(), link.size());
     if (n <= 0 || size_t(n) >= link.size()) {
-      *error = "cannot follow the symbolic link " + p + ": " +
-               std::strerror(n < 0 ? errno : ENAMETOOLONG);
+      *error = Tr("cannot follow the symbolic link %1$s: %2$s", p,
+                  ErrorText(n < 0 ? errno : ENAMETOOLONG));
       return false;
     }
     const std::string next(link.data(), size_t(n));
     p = next[0] == '/' ? next : Folder(p) + next;
   }
-  *error = path + ": too many levels of symbolic links";
+  *error = Tr("%1$s: too many levels of symbolic links", path);
   return false;
 }
 
@@ -129,14 +131,14 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
   struct stat st;
   const bool exists = stat(path.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) {
-    *error = path + " is a directory";
+    *error = Tr("%1$s is a directory", path);
     return false;
   }
   if (exists && !S_ISREG(st.st_mode)) {
     // A device or a named pipe: nothing to replace, write it directly.
     stream_ = std::fopen(path.c_str(), "wb");
     if (stream_ == nullptr) {
-      *error = "cannot open " + path + " for writing: " + std::strerror(errno);
+      *error = Tr("cannot open %1$s for writing: %2$s", path, ErrorText(errno));
       return false;
     }
     direct_ = true;
@@ -148,7 +150,8 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
   std::string target;
   if (!ResolveLinks(path, &target, error)) return false;
   if (exists && ((st.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0)) {
-    *error = path + " is read-only; it was not replaced (make it writable or choose another name)";
+    *error = Tr("%1$s is read-only; it was not replaced (make it writable or choose another name)",
+                path);
     return false;
   }
   const std::string folder = Folder(target);
@@ -156,8 +159,8 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
   std::string temp = TemporaryNameFor(target, nameMax > 0 ? nameMax : NAME_MAX);
   const int fd = mkstemp(temp.data());
   if (fd < 0) {
-    *error = "cannot create " + path + ": " + std::strerror(errno) +
-             " (it is written beside its final name, then renamed)";
+    *error = Tr("cannot create %1$s: %2$s (it is written beside its final name, then renamed)",
+                path, ErrorText(errno));
     return false;
   }
   slot_ = WatchTemp(temp);
@@ -174,7 +177,7 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
   }
   stream_ = fdopen(fd, "wb");
   if (stream_ == nullptr) {
-    *error = std::string("cannot open the temporary file: ") + std::strerror(errno);
+    *error = Tr("cannot open the temporary file: %1$s", ErrorText(errno));
     close(fd);
     Discard();
     return false;
@@ -185,7 +188,7 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
 
 bool OutputFile::OpenForProgram(const std::string& path, std::string* error) {
   if (path == "-" || WritesToStandardOutput(path)) {
-    *error = path + ": a container is written to a file, not to standard output";
+    *error = Tr("%1$s: a container is written to a file, not to standard output", path);
     return false;
   }
   if (!Open(path, error)) return false;
@@ -214,7 +217,7 @@ bool OutputFile::CommitProgramFile(std::string* error) {
 bool OutputFile::RenameIntoPlace(std::string* error) {
   if (!temp_.empty()) {
     if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
-      *error = "cannot rename the finished output to " + path_ + ": " + std::strerror(errno);
+      *error = Tr("cannot rename the finished output to %1$s: %2$s", path_, ErrorText(errno));
       Discard();
       return false;
     }

@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/language/translate.h"
+
 namespace quorvel::cli {
 
 class OutputFile {
@@ -49,14 +51,15 @@ class OutputFile {
   bool IsStandardOutput() const { return isStdout_; }
   // For messages: the path as given, or "standard output".
   std::string Name() const {
-    return isStdout_ ? "standard output" : given_.empty() ? path_ : given_;
+    return isStdout_ ? Tr("standard output") : given_.empty() ? path_ : given_;
   }
   // What a failed run did to this output, for messages: "out.y4m was left as
   // it was", "no file was made at out.y4m"; "" when written directly or not
   // known. Call after Discard.
   std::string LeftAsItWas() const {
     if (isStdout_ || direct_ || given_.empty()) return "";
-    return replaces_ ? given_ + " was left as it was" : "no file was made at " + given_;
+    return replaces_ ? Tr("%1$s was left as it was", given_)
+                     : Tr("no file was made at %1$s", given_);
   }
 
  private:

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "cli/common/system.h"
+#include "cli/language/translate.h"
 #include "cli/stream/output_file.h"
 #include "cli/stream/pipe.h"
 
@@ -13,7 +14,7 @@ OutputFile::~OutputFile() { Discard(); }
 
 bool OutputFile::OpenStandardOutput(std::string* error) {
   if (IsTerminal(stdout)) {
-    *error = "standard output is a terminal; redirect it to a file or a pipe";
+    *error = Tr("standard output is a terminal; redirect it to a file or a pipe");
     return false;
   }
   stream_ = stdout;
@@ -26,7 +27,7 @@ bool OutputFile::OpenStandardOutput(std::string* error) {
 bool OutputFile::Commit(std::string* error) {
   if (byProgram_) return CommitProgramFile(error);
   if (stream_ == nullptr) {
-    *error = "the output is not open";
+    *error = Tr("the output is not open");
     return false;
   }
   errno = 0;

@@ -15,6 +15,8 @@
 
 #include "cli/common/system.h"
 #include "cli/common/utf16.h"
+#include "cli/language/error_text.h"
+#include "cli/language/translate.h"
 #include "cli/stream/output_file.h"
 #include "cli/stream/same_file.h"
 
@@ -22,11 +24,17 @@ namespace quorvel::cli {
 namespace {
 
 std::string SystemMessage(DWORD code) {
+  // In the messages' language where Windows has it, else in English.
+  auto systemText = [code](WORD language, wchar_t** text) {
+    return FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, language, reinterpret_cast<wchar_t*>(text), 0, nullptr);
+  };
   wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
-      reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  DWORD n = 0;
+  if (CurrentLanguage() == Language::kJapanese)
+    n = systemText(MAKELANGID(LANG_JAPANESE, SUBLANG_JAPANESE_JAPAN), &text);
+  if (n == 0) n = systemText(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), &text);
   std::wstring message = n > 0 ? std::wstring(text, n) : L"error " + std::to_wstring(code);
   if (text != nullptr) LocalFree(text);
   while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
@@ -84,11 +92,11 @@ HANDLE CreateTemporary(const std::string& target, std::string* temp, std::string
     }
     const DWORD err = GetLastError();
     if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) {
-      *error = "cannot create a temporary file beside " + target + ": " + SystemMessage(err);
+      *error = Tr("cannot create a temporary file beside %1$s: %2$s", target, SystemMessage(err));
       return INVALID_HANDLE_VALUE;
     }
   }
-  *error = "cannot create a temporary file beside " + target + ": too many exist";
+  *error = Tr("cannot create a temporary file beside %1$s: too many exist", target);
   return INVALID_HANDLE_VALUE;
 }
 
@@ -103,8 +111,8 @@ std::string WriteErrorMessage(int err) {
   const bool pipeOut = GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_PIPE;
   if (err == EPIPE || system == ERROR_BROKEN_PIPE || system == ERROR_NO_DATA ||
       system == ERROR_PIPE_NOT_CONNECTED || (pipeOut && (err == EINVAL || err == EBADF)))
-    return "the output was closed before the end (broken pipe)";
-  return std::string("cannot write the output: ") + std::strerror(err);
+    return Tr("the output was closed before the end (broken pipe)");
+  return Tr("cannot write the output: %1$s", ErrorText(err));
 }
 
 bool OutputFile::Open(const std::string& path, std::string* error) {
@@ -115,7 +123,7 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
   if (path == "-") return OpenStandardOutput(error);
   const PathKind kind = KindOfPath(path);
   if (kind == PathKind::kDirectory) {
-    *error = path + " is a directory";
+    *error = Tr("%1$s is a directory", path);
     return false;
   }
   if (kind == PathKind::kOther) {
@@ -123,7 +131,7 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
     direct_ = true;
     stream_ = OpenFile(path, "wb");
     if (stream_ == nullptr) {
-      *error = "cannot open " + path + " for writing: " + std::strerror(errno);
+      *error = Tr("cannot open %1$s for writing: %2$s", path, ErrorText(errno));
       return false;
     }
     std::setvbuf(stream_, nullptr, _IOFBF, kBufferBytes);
@@ -132,7 +140,8 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
   replaces_ = kind == PathKind::kFile;
   DWORD attributes = 0;
   if (replaces_ && !Replaceable(path, &attributes)) {
-    *error = path + " is read-only; it was not replaced (make it writable or choose another name)";
+    *error = Tr("%1$s is read-only; it was not replaced (make it writable or choose another name)",
+                path);
     return false;
   }
   keptAttributes_ = attributes & kKeptAttributes;
@@ -141,7 +150,7 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
   stream_ = fd < 0 ? nullptr : _fdopen(fd, "wb");
   if (stream_ == nullptr) {
-    *error = std::string("cannot open the temporary file: ") + std::strerror(errno);
+    *error = Tr("cannot open the temporary file: %1$s", ErrorText(errno));
     if (fd >= 0) _close(fd);
     else CloseHandle(h);
     temp_.clear();
@@ -156,7 +165,7 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
 // ffmpeg with this process. A process killed outright leaves the file.
 bool OutputFile::OpenForProgram(const std::string& path, std::string* error) {
   if (path == "-" || WritesToStandardOutput(path)) {
-    *error = path + ": a container is written to a file, not to standard output";
+    *error = Tr("%1$s: a container is written to a file, not to standard output", path);
     return false;
   }
   if (!Open(path, error)) return false;
@@ -178,8 +187,8 @@ bool OutputFile::RenameIntoPlace(std::string* error) {
     if (keptAttributes_ != 0) SetFileAttributesW(WideFromUtf8(temp_).c_str(), keptAttributes_);
     if (!MoveFileExW(WideFromUtf8(temp_).c_str(), WideFromUtf8(path_).c_str(),
                      MOVEFILE_REPLACE_EXISTING)) {
-      *error =
-          "cannot rename the finished output to " + path_ + ": " + SystemMessage(GetLastError());
+      *error = Tr("cannot rename the finished output to %1$s: %2$s", path_,
+                  SystemMessage(GetLastError()));
       Discard();
       return false;
     }
@@ -196,7 +205,7 @@ bool OutputFile::FinishFile(bool flushed, int err, std::string* error) {
   }
   const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream_)));
   if (!temp_.empty() && !MarkForDeletion(h, false)) {
-    *error = "cannot keep the finished output: " + SystemMessage(GetLastError());
+    *error = Tr("cannot keep the finished output: %1$s", SystemMessage(GetLastError()));
     Discard();
     return false;
   }

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "cli/language/translate.h"
 #include "cli/stream/file_identity.h"
 
 namespace quorvel::cli {
@@ -12,7 +13,8 @@ bool Same(const std::optional<FileIdentity>& a, const std::optional<FileIdentity
 }
 
 std::string Describe(const NamedFile& f, bool output) {
-  if (f.path == "-") return f.role + " (" + (output ? "standard output" : "standard input") + ")";
+  if (f.path == "-")
+    return f.role + " (" + (output ? Tr("standard output") : Tr("standard input")) + ")";
   return f.role + " " + f.path;
 }
 
@@ -26,16 +28,18 @@ bool CheckFilesDistinct(const std::vector<NamedFile>& inputs, const std::vector<
   for (size_t o = 0; o < outputs.size(); ++o) {
     for (size_t i = 0; i < inputs.size(); ++i) {
       if (Same(inIds[i], outIds[o])) {
-        *error = Describe(outputs[o], true) + " is the same file as " + Describe(inputs[i], false) +
-                 "; writing it would destroy what is read: choose another output";
+        *error = Tr(
+            "%1$s is the same file as %2$s; writing it would destroy what is read: choose another "
+            "output",
+            Describe(outputs[o], true), Describe(inputs[i], false));
         return false;
       }
     }
     for (size_t p = 0; p < o; ++p) {
       const bool bothStdout = outputs[p].path == "-" && outputs[o].path == "-";
       if (bothStdout || Same(outIds[p], outIds[o])) {
-        *error = Describe(outputs[p], true) + " and " + Describe(outputs[o], true) +
-                 " are the same file: give each output its own";
+        *error = Tr("%1$s and %2$s are the same file: give each output its own",
+                    Describe(outputs[p], true), Describe(outputs[o], true));
         return false;
       }
     }

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "cli/language/error_text.h"
+#include "cli/language/translate.h"
+
 namespace quorvel::cli {
 
 static_assert(std::endian::native == std::endian::little,
@@ -35,8 +38,8 @@ std::string Printable(std::string_view s, size_t limit = 40) {
 }
 
 std::string ReadErrorMessage(std::FILE* in) {
-  return std::string("cannot read the input: ") +
-         (ferror(in) ? std::strerror(errno) : "unknown error");
+  return ferror(in) ? Tr("cannot read the input: %1$s", ErrorText(errno))
+                    : Tr("cannot read the input: unknown error");
 }
 
 // A decimal integer with an optional minus sign; false if `s` is anything else.
@@ -100,16 +103,16 @@ bool ParseSize(char tag, std::string_view value, const char* name, int32_t* out,
                std::string* error) {
   int64_t v = 0;
   if (!ParseInteger(value, &v)) {
-    *error = std::string(name) + " \"" + Printable(value) + "\" (tag " + tag + ") is not a number";
+    *error = Tr("%1$s \"%2$s\" (tag %3$s) is not a number", Translate(name), Printable(value), tag);
     return false;
   }
   if (v <= 0) {
-    *error = std::string(name) + " " + Printable(value) + " is not positive";
+    *error = Tr("%1$s %2$s is not positive", Translate(name), Printable(value));
     return false;
   }
   if (v > kMaxSide) {
-    *error = std::string(name) + " " + Printable(value) + " is too large (at most " +
-             std::to_string(kMaxSide) + ")";
+    *error =
+        Tr("%1$s %2$s is too large (at most %3$d)", Translate(name), Printable(value), kMaxSide);
     return false;
   }
   *out = static_cast<int32_t>(v);
@@ -127,23 +130,24 @@ bool ReadMagic(std::FILE* in, std::string* error) {
     if (ferror(in)) {
       *error = ReadErrorMessage(in);
     } else if (got == 0) {
-      *error = "the input is empty, not a YUV4MPEG2 stream";
+      *error = Tr("the input is empty, not a YUV4MPEG2 stream");
     } else {
-      *error = "not a YUV4MPEG2 stream: the input is only " + std::to_string(got) + " bytes (\"" +
-               Printable(std::string_view(head, got)) + "\")";
+      *error = TrN("not a YUV4MPEG2 stream: the input is only %1$d byte (\"%2$s\")",
+                   "not a YUV4MPEG2 stream: the input is only %1$d bytes (\"%2$s\")", int64_t(got),
+                   got, Printable(std::string_view(head, got)));
     }
     return false;
   }
   const std::string_view start(head, sizeof(head));
   if (start.substr(0, kMagic.size()) != kMagic) {
-    *error = "not a YUV4MPEG2 stream: it starts with \"" + Printable(start) +
-             "\" instead of \"YUV4MPEG2\"";
+    *error = Tr("not a YUV4MPEG2 stream: it starts with \"%1$s\" instead of \"YUV4MPEG2\"",
+                Printable(start));
     return false;
   }
   if (head[kMagic.size()] != ' ') {
     *error = head[kMagic.size()] == '\n'
-                 ? "the header has no tags (W and H are needed)"
-                 : "the header does not continue with a blank after \"YUV4MPEG2\"";
+                 ? Tr("the header has no tags (W and H are needed)")
+                 : Tr("the header does not continue with a blank after \"YUV4MPEG2\"");
     return false;
   }
   return true;
@@ -152,8 +156,10 @@ bool ReadMagic(std::FILE* in, std::string* error) {
 bool ParseRatio(char tag, std::string_view value, const char* name, std::string* out,
                 std::string* error) {
   if (!IsRatio(value)) {
-    *error = std::string(name) + " \"" + Printable(value) + "\" (tag " + tag +
-             ") is not of the form N:D (N and D positive, or 0:0 for unknown)";
+    *error =
+        Tr("%1$s \"%2$s\" (tag %3$s) is not of the form N:D (N and D positive, or 0:0 for "
+           "unknown)",
+           Translate(name), Printable(value), tag);
     return false;
   }
   *out = value;
@@ -164,21 +170,21 @@ bool ParseRatio(char tag, std::string_view value, const char* name, std::string*
 // about the samples' layout and are skipped.
 bool ParseHeaderTag(char tag, std::string_view value, Y4mFormat* f, std::string* error) {
   switch (tag) {
-    case 'W': return ParseSize('W', value, "width", &f->width, error);
-    case 'H': return ParseSize('H', value, "height", &f->height, error);
-    case 'F': return ParseRatio('F', value, "frame rate", &f->frameRate, error);
-    case 'A': return ParseRatio('A', value, "pixel aspect", &f->aspect, error);
+    case 'W': return ParseSize('W', value, TrNoop("width"), &f->width, error);
+    case 'H': return ParseSize('H', value, TrNoop("height"), &f->height, error);
+    case 'F': return ParseRatio('F', value, TrNoop("frame rate"), &f->frameRate, error);
+    case 'A': return ParseRatio('A', value, TrNoop("pixel aspect"), &f->aspect, error);
     case 'I':
       if (value.size() != 1 || std::string_view("ptb?m").find(value[0]) == std::string_view::npos) {
-        *error = "interlacing \"I" + Printable(value) + "\" is not one of Ip, It, Ib, I?, Im";
+        *error = Tr("interlacing \"I%1$s\" is not one of Ip, It, Ib, I?, Im", Printable(value));
         return false;
       }
       f->interlace = value[0];
       return true;
     case 'C':
       if (!ParseColorTag(value, &f->chroma444, &f->bitDepth)) {
-        *error = "colour format \"C" + Printable(value) +
-                 "\" is not supported; supported: " + SupportedColorTags();
+        *error = Tr("colour format \"C%1$s\" is not supported; supported: %2$s", Printable(value),
+                    SupportedColorTags());
         return false;
       }
       f->colorTag = value;
@@ -203,7 +209,8 @@ bool ParseHeaderTags(const std::string& line, Y4mFormat* f, std::string* error) 
     haveH = haveH || token[0] == 'H';
   }
   if (!haveW || !haveH) {
-    *error = !haveW ? "the header has no width (tag W)" : "the header has no height (tag H)";
+    *error =
+        !haveW ? Tr("the header has no width (tag W)") : Tr("the header has no height (tag H)");
     return false;
   }
   return true;
@@ -230,9 +237,10 @@ int64_t FrameBytes(const Y4mFormat& f) {
   return (int64_t{f.width} * f.height + 2 * cw * ch) * BytesPerSample(f.bitDepth);
 }
 
-const char* SupportedColorTags() {
-  return "C420jpeg, C420mpeg2, C420paldv, C420 or none (4:2:0, 8-bit), C420p9 .. C420p16, "
-         "C444, C444p9 .. C444p16";
+std::string SupportedColorTags() {
+  return Tr(
+      "C420jpeg, C420mpeg2, C420paldv, C420 or none (4:2:0, 8-bit), C420p9 .. C420p16, "
+      "C444, C444p9 .. C444p16");
 }
 
 std::string ColorTagFor(const Y4mFormat& f) {
@@ -262,13 +270,13 @@ Y4mReader::Line Y4mReader::ReadLine(std::string* line, const char* what, size_t 
         return Line::kError;
       }
       if (line->empty()) return Line::kEnd;
-      *error = std::string("the stream ends inside ") + what + " (\"" + Printable(*line) + "\")";
+      *error = Tr("the stream ends inside %1$s (\"%2$s\")", Translate(what), Printable(*line));
       return Line::kError;
     }
     if (c == '\n') return Line::kOk;
     if (alreadyRead + line->size() + 1 >= kMaxLineBytes) {
-      *error = std::string(what) + " is longer than " + std::to_string(kMaxLineBytes) +
-               " bytes (\"" + Printable(*line) + "\")";
+      *error = Tr("%1$s is longer than %2$d bytes (\"%3$s\")", Translate(what), kMaxLineBytes,
+                  Printable(*line));
       return Line::kError;
     }
     line->push_back(static_cast<char>(c));
@@ -287,7 +295,7 @@ Y4mReader::Line Y4mReader::ReadFrameLine(const std::string& frameName, std::stri
     while ((c = getc(in_)) == '\n') {
     }
     if (c == EOF) return ferror(in_) ? readFailed() : Line::kEnd;
-    *error = frameName + " does not start with FRAME (found an empty line)";
+    *error = Tr("%1$s does not start with FRAME (found an empty line)", frameName);
     return Line::kError;
   }
   // "FRAME", then the end of the line or a blank and parameters of any length.
@@ -310,10 +318,10 @@ Y4mReader::Line Y4mReader::ReadFrameLine(const std::string& frameName, std::stri
       kMarker.substr(0, line.size()) == std::string_view(line).substr(0, 5) &&
       (line.size() <= kMarker.size() || line[5] == ' ');
   if (c == EOF && startsAsFrame) {
-    *error = "the stream ends inside " + frameName + "'s FRAME line (\"" + Printable(line) + "\")";
+    *error = Tr("the stream ends inside %1$s's FRAME line (\"%2$s\")", frameName, Printable(line));
     return Line::kError;
   }
-  *error = frameName + " does not start with FRAME (found \"" + Printable(line) + "\")";
+  *error = Tr("%1$s does not start with FRAME (found \"%2$s\")", frameName, Printable(line));
   return Line::kError;
 }
 
@@ -321,16 +329,16 @@ bool Y4mReader::ReadHeader(Y4mFormat* format, std::string* error) {
   failed_ = true;  // until the header is complete
   std::string line;
   if (!ReadMagic(in_, error)) return false;
-  switch (ReadLine(&line, "the header", kMagic.size() + 1, error)) {
-    case Line::kEnd: *error = "the stream ends inside the header"; return false;
+  switch (ReadLine(&line, TrNoop("the header"), kMagic.size() + 1, error)) {
+    case Line::kEnd: *error = Tr("the stream ends inside the header"); return false;
     case Line::kError: return false;
     case Line::kOk: break;
   }
   Y4mFormat f;
   if (!ParseHeaderTags(line, &f, error)) return false;
   if (int64_t{f.width} * f.height > maxFramePixels_) {
-    *error = "frame size " + std::to_string(f.width) + "x" + std::to_string(f.height) +
-             " is too large (at most " + std::to_string(maxFramePixels_) + " pixels)";
+    *error = Tr("frame size %1$dx%2$d is too large (at most %3$d pixels)", f.width, f.height,
+                maxFramePixels_);
     return false;
   }
   format_ = f;
@@ -343,11 +351,11 @@ bool Y4mReader::ReadHeader(Y4mFormat* format, std::string* error) {
 
 Y4mReader::Result Y4mReader::ReadRawFrame(std::string* error) {
   if (!headerRead_ || failed_) {
-    *error =
-        headerRead_ ? "the stream cannot be read past an error" : "the header has not been read";
+    *error = headerRead_ ? Tr("the stream cannot be read past an error")
+                         : Tr("the header has not been read");
     return Result::kError;
   }
-  const std::string frameName = "frame " + std::to_string(frames_ + 1);  // from 1 in messages
+  const std::string frameName = Tr("frame %1$d", frames_ + 1);  // from 1 in messages
   switch (ReadFrameLine(frameName, error)) {
     case Line::kEnd: return Result::kEnd;
     case Line::kError: failed_ = true; return Result::kError;
@@ -365,15 +373,14 @@ bool Y4mReader::ReadSamples(const std::string& frameName, std::string* error) {
   try {
     if (raw_.size() * 2 < static_cast<size_t>(frameBytes_)) raw_.resize((frameBytes_ + 1) / 2);
   } catch (const std::bad_alloc&) {
-    *error = "out of memory for a frame of " + std::to_string(frameBytes_) + " bytes";
+    *error = Tr("out of memory for a frame of %1$d bytes", frameBytes_);
     return false;
   }
   const size_t got = std::fread(raw_.data(), 1, frameBytes_, in_);
   if (got < static_cast<size_t>(frameBytes_)) {
-    *error = ferror(in_)
-                 ? frameName + ": " + ReadErrorMessage(in_)
-                 : frameName + " is truncated: the stream ends after " + std::to_string(got) +
-                       " of its " + std::to_string(frameBytes_) + " bytes";
+    *error = ferror(in_) ? frameName + ": " + ReadErrorMessage(in_)
+                         : Tr("%1$s is truncated: the stream ends after %2$d of its %3$d bytes",
+                              frameName, got, frameBytes_);
     return false;
   }
   if (!CheckSampleRange(error)) {
@@ -399,9 +406,8 @@ bool Y4mReader::CheckSampleRange(std::string* error) const {
     if (any >> bits) {
       uint16_t worst = 0;
       for (size_t i = 0; i < plane.count; ++i) worst = std::max(worst, p[i]);
-      *error = "a " + std::string(plane.name) + " sample is " + std::to_string(worst) +
-               ", above the " + std::to_string(bits) + "-bit maximum " +
-               std::to_string((1 << bits) - 1);
+      *error = Tr("a %1$s sample is %2$d, above the %3$d-bit maximum %4$d", plane.name, worst, bits,
+                  (1 << bits) - 1);
       return false;
     }
     p += plane.count;

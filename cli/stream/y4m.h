@@ -43,7 +43,7 @@ void ResizePlanes(const Y4mFormat& f, Planes* p);
 int64_t FrameBytes(const Y4mFormat& f);
 
 // The colour tags the reader accepts, for messages.
-const char* SupportedColorTags();
+std::string SupportedColorTags();
 
 // The C tag that describes `f` ("420jpeg", "420p10", "444", "444p12", ...):
 // f.colorTag when it agrees with chroma444 and bitDepth, otherwise the

@@ -48,7 +48,7 @@ TEST(Progress, NotATerminalGetsTheSummaryOnly) {
     Progress p("quorvel", false);
     for (int64_t n = 1; n <= 3; ++n) p.Update(n);
     p.Clear();
-    p.Finish(3, ", 64x48 4:2:0");
+    p.Finish(3, "64x48 4:2:0");
   });
   EXPECT_TRUE(std::regex_match(
       err, std::regex(R"(quorvel: 3 frames in \d+\.\d\d s \(\d+\.\d fps\), 64x48 4:2:0\n)")))
@@ -61,7 +61,7 @@ TEST(Progress, QuietSaysNothing) {
   EXPECT_EQ(Stderr([] {
               Progress p("quorvel", true);
               p.Update(1);
-              p.Finish(1, ", more");
+              p.Finish(1, "more");
             }),
             "");
   EXPECT_EQ(StderrOnATerminal([] {
@@ -84,7 +84,7 @@ TEST(Progress, OnATerminalTheLineIsRedrawnAndClearedBeforeAnythingElse) {
     p.Finish(2);
   });
   EXPECT_TRUE(std::regex_match(
-      err, std::regex("\rquorvel compare: 1 frames, \\d+\\.\\d fps\r {31,}\rmessage\r?\n"
+      err, std::regex("\rquorvel compare: 1 frame, \\d+\\.\\d fps\r {31,}\rmessage\r?\n"
                       "quorvel compare: 2 frames in [^\n]*\r?\n")))
       << testing::PrintToString(err);
 }

@@ -1,0 +1,33 @@
+// The language the commands speak: the user's own (the Windows UI language;
+// LC_ALL, LC_MESSAGES or LANG elsewhere) unless --lang names one. English
+// when the user's is one the program has no catalogue for.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvel::cli {
+
+enum class Language { kEnglish, kJapanese };
+
+Language CurrentLanguage();
+void SetLanguage(Language language);
+
+// --lang's values: "en", "ja".
+std::optional<Language> LanguageNamed(std::string_view name);
+
+// The language a POSIX locale name asks for: "ja_JP.UTF-8", "ja_JP", "ja" are
+// Japanese; so is no other codeset, since the program writes UTF-8 only (an
+// EUC-JP terminal would show it garbled).
+Language LanguageOfLocale(std::string_view locale);
+
+// Call once at the start, after StartProcess: the language from a --lang
+// before any "--" on the command line (the last one), else the user's. A bad
+// --lang value is left for the command's parser to report.
+void ChooseLanguage(int argc, char** argv);
+
+// The message for a bad --lang value, empty for a good one.
+std::string CheckLanguageOption(const std::string& value);
+
+}  // namespace quorvel::cli

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# quorvel.exe in the user's language under wine: the language cases every
+# build runs, Japanese from the Windows UI language (wine takes it from the
+# Unix locale it starts in), and Japanese text shown right on a console
+# (WriteConsoleW, whatever the console's code page) and written as the same
+# UTF-8 bytes as on Linux when redirected.
+#   language_wine.sh QUORVEL_EXE MAKE_TEST_CLIP_EXE EMULATOR...
+set -uo pipefail
+exe=$1
+clip_exe=$2
+shift 2
+emulator=("$@")
+here=$(cd "$(dirname "$0")" && pwd)
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Wrappers that run a Windows program as if it were a native one, in a locale
+# whose UI language is English unless the caller sets LC_ALL.
+wrap() {
+  { echo '#!/bin/sh'
+    printf ': "${LC_ALL:=C.UTF-8}"\nexport LC_ALL\nexec'
+    printf ' %q' "${emulator[@]}" "$1"
+    printf ' "$@"\n'
+  } > "$2"
+  chmod +x "$2"
+}
+wrap "$exe" "$dir/quorvel"
+wrap "$clip_exe" "$dir/make_test_clip"
+q=$dir/quorvel
+"${emulator[@]:0:${#emulator[@]}-1}" "$(dirname "${emulator[-1]}")/wineserver" -p5
+
+bash "$here/../language/language.sh" "$q" "$dir/make_test_clip" || fail "the shared language cases"
+
+japanese="quorvel: --vertical に指定できるのは 0、1、2、3 のどれかです (「9」は指定できません)"
+# The UI language.
+LC_ALL=ja_JP.UTF-8 "$q" -v 9 a b 2> "$dir/err"
+grep -qF "$japanese" "$dir/err" || fail "Japanese UI language: $(cat "$dir/err")"
+LC_ALL=en_US.UTF-8 "$q" -v 9 a b 2> "$dir/err"
+grep -qF 'quorvel: --vertical takes 0, 1, 2 or 3, not "9"' "$dir/err" ||
+  fail "English UI language: $(cat "$dir/err")"
+
+# Redirected: UTF-8 with LF line ends and no byte-order mark, as on Linux.
+"$q" --lang ja -v 9 a b 2> "$dir/err"
+printf '%s\n%s\n' "$japanese" "使い方は 'quorvel --help' で表示できます。" > "$dir/expected"
+cmp -s "$dir/err" "$dir/expected" || fail "redirected: $(od -c "$dir/err" | head -5)"
+
+# A console (wine makes one on a terminal): the text arrives whole, through
+# the console's wide-character output, although the console's code page is
+# not UTF-8. `script` gives the program a terminal; the console's own
+# escape sequences and carriage returns are taken out before comparing.
+if command -v script > /dev/null; then
+  script -qec "$(printf '%q ' "$q" --lang ja -v 9 a b)" /dev/null > "$dir/console" 2>&1
+  sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' "$dir/console" > "$dir/shown"
+  grep -qF "$japanese" "$dir/shown" || fail "console: $(od -c "$dir/console" | head -8)"
+  script -qec "$(printf '%q ' "$q" --lang ja --help)" /dev/null > "$dir/console" 2>&1
+  grep -qF "横補間: 奇数列の色差も作り直す" "$dir/console" || fail "console usage: $(cat "$dir/console")"
+else
+  fail "script (bsdutils) is needed to give the program a console"
+fi
+
+if ((failures)); then
+  echo "$failures failure(s)" >&2
+  exit 1
+fi
+echo "language under wine: all passed"
