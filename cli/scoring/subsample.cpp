@@ -49,7 +49,7 @@ ChromaSiting Mpeg2Siting() { return ChromaSiting{}; }
 
 ChromaSiting SitingForColorTag(const std::string& colorTag) {
   ChromaSiting s;
-  if (colorTag == "420jpeg") {
+  if (colorTag == "420jpeg" || colorTag == "420") {
     s.cb.column = s.cr.column = 2;
     s.lowpass = Lowpass::kBicubic;
   } else if (colorTag == "420paldv") {

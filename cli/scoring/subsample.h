@@ -55,14 +55,15 @@ struct ChromaSiting {
 // quarters in the odd one.
 ChromaSiting Mpeg2Siting();
 
-// The siting a YUV4MPEG2 colour tag names: "420jpeg" centred between the
-// columns too (vertically as MPEG-2: midway between the frame's rows, field
-// by field at a quarter and three quarters, as ffmpeg's interlaced scaling
-// makes it); "420paldv" as PAL DV, on the even columns with Cr on the first
-// line of each pair and Cb on the second; anything else (420mpeg2, 420, none,
-// the deeper 420pNN) MPEG-2. C420jpeg is what ffmpeg writes for the 4:2:0 it
-// makes, so its filter is taken to be ffmpeg's bicubic; the others, the
-// triangle.
+// The siting a YUV4MPEG2 colour tag names: "420jpeg", and a bare "420",
+// which YUV4MPEG2 (and ffmpeg reading it) takes to mean the same, centred
+// between the columns too (vertically as MPEG-2: midway between the frame's
+// rows, field by field at a quarter and three quarters, as ffmpeg's
+// interlaced scaling makes it); "420paldv" as PAL DV, on the even columns
+// with Cr on the first line of each pair and Cb on the second; anything else
+// (420mpeg2, none, the deeper 420pNN) MPEG-2. C420jpeg is what ffmpeg writes
+// for the 4:2:0 it makes, so its filter is taken to be ffmpeg's bicubic; the
+// others, the triangle.
 ChromaSiting SitingForColorTag(const std::string& colorTag);
 
 // One w x h plane of `bitDepth` bits to (w+1)/2 x (h+1)/2 at `siting`.
