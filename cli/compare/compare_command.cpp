@@ -1,7 +1,5 @@
 #include "cli/compare/compare_command.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -21,10 +19,12 @@
 #include "cli/common/progress.h"
 #include "cli/common/scan.h"
 #include "cli/common/system.h"
+#include "cli/compare/compare_run.h"
 #include "cli/compare/frame_source.h"
 #include "cli/compare/picture.h"
 #include "cli/compare/report.h"
-#include "cli/estimate/blind_run.h"
+#include "cli/compare/scorers.h"
+#include "cli/estimate/estimate.h"
 #include "cli/scoring/setting_scores.h"
 #include "cli/stream/input_file.h"
 #include "cli/stream/output_file.h"
@@ -49,73 +49,6 @@ int WriteBuiltInClip(const CompareOptions& options) {
   return kExitOk;
 }
 
-// The 4:2:0 stream written by --write-420: the source's header with 4:2:0
-// chroma sited as the subsampler sites it.
-Y4mFormat Format420(const Y4mFormat& source, bool interlaced) {
-  Y4mFormat f = source;
-  f.chroma444 = false;
-  f.colorTag = f.bitDepth == 8 ? "420mpeg2" : "";
-  if (interlaced != (f.interlace == 't' || f.interlace == 'b'))
-    f.interlace = interlaced ? 't' : 'p';
-  return f;
-}
-
-// "; out.png was left as it was" after a failed output is discarded, or "".
-std::string LeftAsItWas(const OutputFile& output) {
-  const std::string left = output.LeftAsItWas();
-  return left.empty() ? "" : "; " + left;
-}
-
-bool WritePicture(const CompareOptions& options, const CompareSummary& summary,
-                  SettingComparison* comparison, const std::vector<SettingScore>& scores,
-                  const Planes& source, const Planes& frame420, OutputFile* png,
-                  std::string* error) {
-  const SettingScore* repetition = nullptr;
-  for (const SettingScore& s : scores)
-    if (s.setting.IsRepetition()) repetition = &s;
-  const SettingScore& best = scores.front();
-  Planes repeated, rebuilt;
-  comparison->Rebuild(frame420, repetition->setting, &repeated);
-  comparison->Rebuild(frame420, best.setting, &rebuilt);
-  const CropRect size = DefaultCropSize(source.width, source.height);
-  const CropRect crop = ChooseCrop(source, repeated, rebuilt, size.w, size.h);
-
-  auto psnrs = [](const SettingScore& s) {
-    return "Cb " + FormatPsnr(s.cbPsnr) + "  Cr " + FormatPsnr(s.crPsnr) + " dB";
-  };
-  std::string bestRule = best.setting.vertical == 0 ? ""
-                         : best.setting.progressive ? "progressive rule"
-                                                    : "interlaced rule";
-  const std::vector<std::string> heading = {
-      "quorvel compare: frame " + std::to_string(options.frame) + " of " + summary.source + ", " +
-          (summary.interlaced ? "interlaced" : "progressive"),
-      "Crop " + std::to_string(crop.w) + "x" + std::to_string(crop.h) + " at (" +
-          std::to_string(crop.x) + ", " + std::to_string(crop.y) + "), enlarged " +
-          std::to_string(Magnification(crop)) + "x, where the best setting gains most.",
-      "PSNR of the rebuilt chroma over all " + std::to_string(summary.frames) + " frames.",
-  };
-  const std::vector<PicturePanel> panels = {
-      {&source,
-       {"Source (4:4:4)", std::to_string(source.width) + "x" + std::to_string(source.height) +
-                              ", " + std::to_string(source.bitDepth) + "-bit"}},
-      {&repeated, {"Plain repetition", "vertical 0, horizontal off", psnrs(*repetition)}},
-      {&rebuilt,
-       {"Best setting",
-        "vertical " + std::to_string(best.setting.vertical) + ", horizontal " +
-            (best.setting.horizontal ? "on" : "off") + (bestRule.empty() ? "" : ","),
-        bestRule.empty() ? FormatGain(best.gain) + " dB"
-                         : bestRule + ", " + FormatGain(best.gain) + " dB",
-        psnrs(best), "quorvel " + JoinOptions(best.setting)}},
-  };
-  if (!WritePngTo(png->Stream(), ComparisonPicture(heading, panels, crop), error) ||
-      !png->Commit(error)) {
-    png->Discard();
-    *error = options.png + ": " + *error + LeftAsItWas(*png);
-    return false;
-  }
-  return true;
-}
-
 // Every file the command writes, for CheckFilesDistinct.
 std::vector<NamedFile> Outputs(const CompareOptions& o) {
   std::vector<NamedFile> outputs;
@@ -125,11 +58,28 @@ std::vector<NamedFile> Outputs(const CompareOptions& o) {
   return outputs;
 }
 
-// Reserves and frees what scoring (and the picture) will take at its peak,
-// so that a source too large for the memory at hand is refused before the
-// run rather than at its end. Only address space is taken, not memory.
-bool MemoryWithin(const Y4mFormat& format, bool picture, std::string* error) {
-  const int64_t bytes = CompareMemoryBytes(format, picture);
+// Every file the command reads.
+std::vector<NamedFile> Inputs(const CompareOptions& o) {
+  std::vector<NamedFile> inputs;
+  if (!o.source.empty()) inputs.push_back({"the source", o.source});
+  if (!o.original.empty()) inputs.push_back({"--original", o.original});
+  return inputs;
+}
+
+// No output may be an input or another output, whatever their names, and
+// standard input can be read once: checked before anything is read.
+bool CheckFiles(const CompareOptions& o, std::string* error) {
+  if (o.source == "-" && o.original == "-") {
+    *error = "the source and --original cannot both be read from standard input";
+    return false;
+  }
+  return CheckFilesDistinct(Inputs(o), Outputs(o), error);
+}
+
+// Reserves and frees what the run will take at its peak, so that a source
+// too large for the memory at hand is refused before the run rather than at
+// its end. Only address space is taken, not memory.
+bool MemoryWithin(const Y4mFormat& format, int64_t bytes, bool picture, std::string* error) {
   void* probe = uint64_t(bytes) <= SIZE_MAX ? std::malloc(size_t(bytes)) : nullptr;
   if (probe != nullptr) {
     std::free(probe);
@@ -140,6 +90,113 @@ bool MemoryWithin(const Y4mFormat& format, bool picture, std::string* error) {
            (picture ? " and drawing the picture" : "") + " takes " +
            std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB)";
   return false;
+}
+
+// The source and the original, their headers read and checked.
+struct CompareInputs {
+  std::unique_ptr<FrameSource> source, original;
+  bool interlaced = false;  // a 4:4:4 source: subsampled field by field
+  bool estimate = false;    // scored from its 4:2:0 alone
+};
+
+std::string Describe(const Y4mFormat& f) {
+  return std::to_string(f.width) + "x" + std::to_string(f.height) + " " +
+         std::to_string(f.bitDepth) + "-bit";
+}
+
+// --original: 4:4:4, the stream's size and depth. The exit status.
+int OpenOriginal(const CompareOptions& options, CompareInputs* in) {
+  std::string error;
+  in->original = std::make_unique<FrameSource>();
+  if (!in->original->Open(options.original, options.original, &error)) return Fail(kCommand, error);
+  const Y4mFormat &o = in->original->Format(), &s = in->source->Format();
+  if (!o.chroma444) return Fail(kCommand, options.original + ": the original must be 4:4:4");
+  if (o.width != s.width || o.height != s.height || o.bitDepth != s.bitDepth)
+    return Fail(kCommand, options.original + ": the original is " + Describe(o) + ", " +
+                              in->source->Name() + " " + Describe(s) + "; they must match");
+  return kExitOk;
+}
+
+// Opens the inputs and checks the options against them. The exit status.
+int OpenInputs(const CompareOptions& options, CompareInputs* in) {
+  std::string error;
+  if (options.source.empty()) {
+    in->interlaced = options.scan != 'p';
+    in->source = std::make_unique<FrameSource>(in->interlaced);
+  } else {
+    in->source = std::make_unique<FrameSource>();
+    const std::string name = options.source == "-" ? "standard input" : BaseName(options.source);
+    if (!in->source->Open(options.source, name, &error)) return Fail(kCommand, error);
+    const Y4mFormat& f = in->source->Format();
+    if (f.chroma444 && !ChooseInterlaced(options.scan, f.interlace, &in->interlaced, &error))
+      return Fail(kCommand, name + ": " + error);
+  }
+  const bool is444 = in->source->Format().chroma444;
+  in->estimate = options.blind || !is444;
+  if (!options.original.empty() && is444)
+    return FailUsage(kCommand, "--original goes with a 4:2:0 source");
+  if (in->estimate && !options.write420.empty())
+    return FailUsage(kCommand,
+                     "--write-420 writes the 4:2:0 made from a 4:4:4 source; it "
+                     "does not go with a 4:2:0 source or --blind");
+  return options.original.empty() ? kExitOk : OpenOriginal(options, in);
+}
+
+// What is known before the run: the picture's frame within the source's
+// frames at most, and memory for the path the run takes. The exit status.
+int CheckBeforeRun(const CompareOptions& options, const CompareInputs& in) {
+  const FrameSource& source = *in.source;
+  const int64_t atMost = source.FramesAtMost();  // 0: not known
+  if (!options.png.empty() && atMost > 0 && options.frame >= atMost) {
+    Fail(kCommand, "--frame " + std::to_string(options.frame) + " is beyond the last frame of " +
+                       source.Name() + " (" + std::to_string(atMost) + " frames" +
+                       (options.source.empty() ? "" : " at most") + ", counted from 0)");
+    return kExitUsage;
+  }
+  const Y4mFormat& format = source.Format();
+  const bool picture = !options.png.empty();
+  const int64_t bytes = in.estimate
+                            ? EstimateMemoryBytes(format, format.chroma444 || in.original, picture)
+                            : CompareMemoryBytes(format, picture);
+  std::string error;
+  if (!MemoryWithin(format, bytes, picture, &error)) return Fail(kCommand, error);
+  return kExitOk;
+}
+
+// Every output, opened beside its final name before the run, so that one
+// that cannot be written stops it at once.
+struct CompareOutputs {
+  OutputFile png, stream420;
+  std::unique_ptr<Y4mWriter> writer420;
+};
+
+bool OpenOutputs(const CompareOptions& options, const CompareInputs& in, CompareOutputs* out,
+                 std::string* error) {
+  if (!options.write420.empty()) {
+    if (!out->stream420.Open(options.write420, error)) return false;
+    out->writer420 = std::make_unique<Y4mWriter>(out->stream420.Stream());
+    if (!out->writer420->WriteHeader(Format420(in.source->Format(), in.interlaced))) {
+      *error = options.write420 + ": " + WriteErrorMessage(errno);
+      return false;
+    }
+  }
+  return options.png.empty() || out->png.Open(options.png, error);
+}
+
+std::unique_ptr<Scorer> MakeScorer(const CompareOptions& options, const CompareInputs& in,
+                                   const host::PluginHost& plugin, CompareOutputs* out) {
+  const int64_t pictureFrame = options.png.empty() ? -1 : options.frame;
+  const Y4mFormat& format = in.source->Format();
+  if (!in.estimate)
+    return MakeExactScorer(plugin, format, in.interlaced, pictureFrame, out->writer420.get(),
+                           options.write420);
+  EstimateScorerOptions e;
+  e.scan = options.scan;
+  e.sample = options.sample;
+  e.pictureFrame = pictureFrame;
+  e.original = in.original != nullptr;
+  e.interlaced = in.interlaced;
+  return MakeEstimateScorer(plugin, format, e);
 }
 
 }  // namespace
@@ -254,160 +311,30 @@ int RunCompare(int argc, char** argv) {
     return ParseCompareOptions(argc, argv, &options, help, error);
   };
   if (const std::optional<int> stop = StartCommand(kCommand, CompareUsage(), parse)) return *stop;
-  // No output may be the source or another output, whatever their names.
   std::string error;
-  const std::vector<NamedFile> outputs = Outputs(options);
-  std::vector<NamedFile> inputs;
-  if (!options.source.empty()) inputs.push_back({"the source", options.source});
-  if (!CheckFilesDistinct(inputs, outputs, &error)) {
+  if (!CheckFiles(options, &error)) {
     Fail(kCommand, error);
     return kExitUsage;
   }
   IgnoreBrokenPipe();
   if (!options.writeClip.empty()) return WriteBuiltInClip(options);
-  // Standard output carries one thing: an output written there, or the report.
-  std::FILE* reportTo = stdout;
-  for (const NamedFile& f : outputs)
-    if (WritesToStandardOutput(f.path)) reportTo = stderr;
-
-  // The source.
-  CompareSummary summary;
-  std::unique_ptr<FrameSource> frames;
-  bool interlaced = false;
-  if (options.source.empty()) {
-    interlaced = options.scan != 'p';
-    frames = std::make_unique<FrameSource>(interlaced);
-    summary.source = "the built-in clip";
-  } else {
-    summary.source = options.source == "-" ? "standard input" : BaseName(options.source);
-    frames = std::make_unique<FrameSource>();
-    if (!frames->Open(options.source, summary.source, &error)) {
-      return Fail(kCommand, error);
-    }
-    if (frames->Format().chroma444 &&
-        !ChooseInterlaced(options.scan, frames->Format().interlace, &interlaced, &error)) {
-      return Fail(kCommand, summary.source + ": " + error);
-    }
-  }
-  if (!options.original.empty() && frames->Format().chroma444)
-    return FailUsage(kCommand, "--original goes with a 4:2:0 source");
-  if (options.blind || !frames->Format().chroma444) {
-    if (!options.write420.empty())
-      return FailUsage(kCommand,
-                       "--write-420 writes the 4:2:0 made from a 4:4:4 source; it "
-                       "does not go with a 4:2:0 source or --blind");
-    std::unique_ptr<FrameSource> original;
-    if (!options.original.empty()) {
-      original = std::make_unique<FrameSource>();
-      if (!original->Open(options.original, options.original, &error)) return Fail(kCommand, error);
-      if (!original->Format().chroma444)
-        return Fail(kCommand, options.original + ": the original must be 4:4:4");
-    }
-    std::unique_ptr<host::PluginHost> plugin = LoadPlugin(options.plugin, &error);
-    if (!plugin) return Fail(kCommand, error);
-    return RunBlindCompare(options, frames.get(), summary.source, *plugin, interlaced,
-                           original.get());
-  }
-  const Y4mFormat& format = frames->Format();
-  summary.width = format.width;
-  summary.height = format.height;
-  summary.bitDepth = format.bitDepth;
-  summary.interlaced = interlaced;
-  const int64_t framesAtMost = frames->KnownFrames();  // 0: not known
-  if (!options.png.empty() && framesAtMost > 0 && options.frame >= framesAtMost) {
-    Fail(kCommand, "--frame " + std::to_string(options.frame) + " is beyond the last frame of " +
-                       summary.source + " (" + std::to_string(framesAtMost) + " frames" +
-                       (options.source.empty() ? "" : " at most") + ", counted from 0)");
-    return kExitUsage;
-  }
-  if (!MemoryWithin(format, !options.png.empty(), &error)) return Fail(kCommand, error);
-
+  CompareInputs in;
+  if (const int status = OpenInputs(options, &in); status != kExitOk) return status;
+  if (const int status = CheckBeforeRun(options, in); status != kExitOk) return status;
   std::unique_ptr<host::PluginHost> plugin = LoadPlugin(options.plugin, &error);
-  if (!plugin) {
-    return Fail(kCommand, error);
-  }
-
-  // Every output is opened (beside its final name) before the run, so that
-  // one that cannot be written stops it at once.
-  OutputFile output420, outputPng;
-  std::unique_ptr<Y4mWriter> writer420;
-  if (!options.write420.empty()) {
-    if (!output420.Open(options.write420, &error)) {
-      return Fail(kCommand, error);
-    }
-    writer420 = std::make_unique<Y4mWriter>(output420.Stream());
-    if (!writer420->WriteHeader(Format420(format, interlaced))) {
-      return Fail(kCommand, options.write420 + ": " + WriteErrorMessage(errno));
-    }
-  }
-  if (!options.png.empty() && !outputPng.Open(options.png, &error)) return Fail(kCommand, error);
-
-  SettingComparison comparison(*plugin, interlaced);
-  Progress progress("quorvel compare", options.quiet);
-  Planes frame, pictureSource, picture420;
-  bool pictureFrameSeen = false;
-  for (;;) {
-    const Y4mReader::Result r = frames->Next(&frame, &error);
-    if (r == Y4mReader::Result::kEnd) break;
-    if (r == Y4mReader::Result::kError) {
-      progress.Clear();
-      // The 4:2:0 stream keeps its complete frames, as the filter's output does.
-      const int64_t done = comparison.Frames();
-      std::string kept;
-      if (writer420 && done > 0 && output420.Commit(&kept)) {
-        kept = " (the " + std::to_string(done) + " complete frames before it were written to " +
-               output420.Name() + "; no scores)";
-      } else if (writer420) {
-        output420.Discard();
-        kept = LeftAsItWas(output420);
-      }
-      return Fail(kCommand, summary.source + ": " + error + kept);
-    }
-    comparison.AddFrame(frame);
-    if (comparison.Frames() - 1 == options.frame && !options.png.empty()) {
-      pictureSource = frame;
-      picture420 = comparison.Last420();
-      pictureFrameSeen = true;
-    }
-    if (writer420 && !writer420->WriteFrame(comparison.Last420())) {
-      progress.Clear();
-      const std::string message = WriteErrorMessage(errno);
-      output420.Discard();
-      return Fail(kCommand, options.write420 + ": " + message + LeftAsItWas(output420));
-    }
-    progress.Update(comparison.Frames());
-  }
-  summary.frames = comparison.Frames();
-  progress.Clear();
-  if (summary.frames == 0) {
-    output420.Discard();
-    return Fail(kCommand, summary.source + ": no frames to compare" + LeftAsItWas(output420));
-  }
-  if (!options.png.empty() && !pictureFrameSeen) {
-    output420.Discard();
-    outputPng.Discard();
-    return Fail(kCommand, "no picture: frame " + std::to_string(options.frame) +
-                              " is beyond the last (" + std::to_string(summary.frames) +
-                              " frames)" + LeftAsItWas(outputPng) + LeftAsItWas(output420));
-  }
-  if (writer420 && !output420.Commit(&error)) {
-    return Fail(kCommand, options.write420 + ": " + error + LeftAsItWas(output420));
-  }
-
-  const std::vector<SettingScore> scores = comparison.Scores(format.bitDepth);
-  const std::string report =
-      options.json ? FormatJson(summary, scores) : FormatTable(summary, scores);
-  WriteText(reportTo, report);
-  if (std::fflush(reportTo) != 0) {
-    return Fail(kCommand, WriteErrorMessage(errno));
-  }
-  progress.Finish(summary.frames);
-
-  if (!options.png.empty() && !WritePicture(options, summary, &comparison, scores, pictureSource,
-                                            picture420, &outputPng, &error)) {
-    return Fail(kCommand, error);
-  }
-  return kExitOk;
+  if (!plugin) return Fail(kCommand, error);
+  CompareOutputs out;
+  if (!OpenOutputs(options, in, &out, &error)) return Fail(kCommand, error);
+  CompareIo io;
+  io.source = in.source.get();
+  io.original = in.original.get();
+  io.png = options.png.empty() ? nullptr : &out.png;
+  io.stream420 = options.write420.empty() ? nullptr : &out.stream420;
+  // Standard output carries one thing: an output written there, or the report.
+  for (const NamedFile& f : Outputs(options))
+    if (WritesToStandardOutput(f.path)) io.reportTo = stderr;
+  const std::unique_ptr<Scorer> scorer = MakeScorer(options, in, *plugin, &out);
+  return RunScorer(options, scorer.get(), io);
 }
 
 }  // namespace quorvel::cli

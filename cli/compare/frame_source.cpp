@@ -1,22 +1,36 @@
 #include "cli/compare/frame_source.h"
 
-#include <cstdio>
-
-#ifndef _WIN32
 #include <sys/stat.h>
-#endif
+
+#include <cstdio>
 
 #include "cli/clip/synthetic_clip.h"
 
 namespace quorvel::cli {
+namespace {
+
+// The size of the regular file `in` reads, or -1 (a pipe, a device).
+int64_t RegularFileSize(std::FILE* in) {
+#ifdef _WIN32
+  struct _stat64 st;
+  if (_fstat64(_fileno(in), &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFREG) return st.st_size;
+#else
+  struct stat st;
+  if (fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode)) return int64_t(st.st_size);
+#endif
+  return -1;
+}
+
+}  // namespace
 
 FrameSource::FrameSource(bool interlaced)
-    : builtIn_(true), interlaced_(interlaced), knownFrames_(kClipFrames),
-      format_(SyntheticClipFormat(interlaced)) {}
+    : builtIn_(true), interlaced_(interlaced), framesAtMost_(kClipFrames),
+      name_("the built-in clip"), format_(SyntheticClipFormat(interlaced)) {}
 
 FrameSource::FrameSource() = default;
 
 bool FrameSource::Open(const std::string& path, const std::string& name, std::string* error) {
+  name_ = name;
   in_ = OpenInput(path, error);
   if (!in_) return false;
   reader_ = std::make_unique<Y4mReader>(in_.get());
@@ -24,20 +38,22 @@ bool FrameSource::Open(const std::string& path, const std::string& name, std::st
     *error = name + ": " + *error;
     return false;
   }
-#ifndef _WIN32  // (there a file's size may not fit stat's; the length stays unknown)
-  struct stat st;
+  const int64_t size = RegularFileSize(in_.get());
   const long header = std::ftell(in_.get());
-  if (fstat(fileno(in_.get()), &st) == 0 && S_ISREG(st.st_mode) && header > 0)
-    knownFrames_ = (int64_t(st.st_size) - header) / (FrameBytes(format_) + 6);  // "FRAME\n"
-#endif
+  if (size >= 0 && header > 0)
+    framesAtMost_ = (size - header) / (FrameBytes(format_) + 6);  // "FRAME\n"
   return true;
 }
 
 Y4mReader::Result FrameSource::Next(Planes* frame, std::string* error) {
-  if (!builtIn_) return reader_->ReadFrame(frame, error);
-  if (next_ >= kClipFrames) return Y4mReader::Result::kEnd;
-  RenderSyntheticFrame(next_++, interlaced_, frame);
-  return Y4mReader::Result::kFrame;
+  if (builtIn_) {
+    if (next_ >= kClipFrames) return Y4mReader::Result::kEnd;
+    RenderSyntheticFrame(next_++, interlaced_, frame);
+    return Y4mReader::Result::kFrame;
+  }
+  const Y4mReader::Result r = reader_->ReadFrame(frame, error);
+  if (r == Y4mReader::Result::kError) *error = name_ + ": " + *error;
+  return r;
 }
 
 }  // namespace quorvel::cli

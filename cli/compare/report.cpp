@@ -118,11 +118,22 @@ std::string ScanLines(const CompareSummary& m) {
   return out;
 }
 
+// What the stream's end left out, and what of the original went unused.
+std::string StreamEndLines(const CompareSummary& m) {
+  std::string out;
+  if (!m.lastIncomplete.empty())
+    out += "The last frame was incomplete and is left out: " + m.lastIncomplete + ".\n";
+  if (m.originalLonger)
+    out += "The original goes on past the stream's last frame: its first " +
+           std::to_string(m.frames) + " frames were used.\n";
+  return out;
+}
+
 std::string Header(const CompareSummary& m) {
   std::string out = "quorvel compare: " + m.source + ", " + std::to_string(m.width) + "x" +
                     std::to_string(m.height) + " " + std::to_string(m.bitDepth) + "-bit, " +
                     std::to_string(m.frames) + (m.frames == 1 ? " frame, " : " frames, ") +
-                    ScanOf(m) + "\n";
+                    ScanOf(m) + "\n" + StreamEndLines(m);
   const std::string peak = std::to_string((1 << m.bitDepth) - 1);
   if (!m.estimated) {
     out +=
@@ -274,6 +285,9 @@ std::string FormatJson(const CompareSummary& m, const std::vector<SettingScore>&
   out += "  \"bitDepth\": " + std::to_string(m.bitDepth) + ",\n";
   out += "  \"frames\": " + std::to_string(m.frames) + ",\n";
   out += "  \"scan\": \"" + ScanOf(m) + "\",\n";
+  if (!m.lastIncomplete.empty())
+    out += "  \"lastFrameIncomplete\": " + JsonString(m.lastIncomplete) + ",\n";
+  if (m.originalLonger) out += "  \"originalLonger\": true,\n";
   if (m.estimated) {
     out += std::string("  \"estimatedFrom\": \"") + (m.rankedByBoth ? "luma and chroma" : "luma") +
            "\",\n";

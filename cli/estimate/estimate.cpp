@@ -1,54 +1,18 @@
-#include "cli/estimate/blind_run.h"
+#include "cli/estimate/estimate.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <memory>
 #include <utility>
 #include <vector>
 
-#include "cli/common/exit_codes.h"
-#include "cli/common/messages.h"
-#include "cli/common/progress.h"
-#include "cli/common/system.h"
-#include "cli/compare/picture.h"
-#include "cli/compare/report.h"
 #include "cli/estimate/chroma_stand_in.h"
-#include "cli/estimate/frame_sample.h"
 #include "cli/estimate/luma_stand_in.h"
 #include "cli/estimate/scan_reading.h"
 #include "cli/estimate/subsampling_reading.h"
-#include "cli/scoring/setting_scores.h"
-#include "cli/scoring/subsample.h"
-#include "cli/stream/output_file.h"
+#include "cli/estimate/thresholds.h"
 
 namespace quorvel::cli {
 namespace {
-
-constexpr std::string_view kCommand = "quorvel compare";
-
-// How much worse (dB) the chroma stand-in may find the luma's choice than
-// its own before both stand-ins rank the settings. Set from the agreement
-// clips (scripts/measure/compare-agreement.sh, with photographs panned into clips,
-// and with SOFT=1): where ranking by both would be wrong the chroma
-// disagrees by up to 0.66 dB (frozen frames of mandelbrot made by fields by
-// compare's own subsampler, whose aliased detail, or with soft chroma whose
-// lack of it, the chroma one octave down misreads); where only both rank
-// right, by 0.74 dB (a frozen frame of a photograph, made the same way),
-// and far more where colour edges lie on flat luma, which only the chroma
-// sees.
-constexpr double kChromaDisagreement = 0.7;
-
-// Below this (dB) the luma's estimates of two settings are a tie, which the
-// chroma stand-in breaks: on frozen frames of photographs made by fields by
-// compare's own subsampler, vertical 3 with the horizontal pass under the
-// two rules comes out 0.01 to 0.07 dB apart on the luma, the wrong way
-// round, and the chroma orders them right.
-constexpr double kLumaTie = 0.1;
-
-// Frames whose scan is read, at most (twice this on long clips, spread evenly).
-constexpr int64_t kScanFrames = 1000;
 
 // One scored frame: each stand-in's errors (the luma's, the chroma's one
 // octave down) per way it is made (0 whole frames, 1 field by field) and
@@ -59,42 +23,48 @@ struct ScoredFrame {
   SubsamplingEvidence subsampling;
 };
 
-class BlindRun {
- public:
-  BlindRun(const CompareOptions& options, FrameSource* frames, const std::string& name,
-           const host::PluginHost& plugin, bool madeInterlaced, FrameSource* original)
-      : options_(options), frames_(frames), original_(original), plugin_(plugin),
-        madeInterlaced_(madeInterlaced), source444_(frames->Format().chroma444),
-        siting_(source444_ ? Mpeg2Siting() : SitingForColorTag(frames->Format().colorTag)),
-        scored_(options.sample), scanFrames_(kScanFrames) {
-    summary_.source = name;
+}  // namespace
+
+struct Estimator::State {
+  State(const EstimateOptions& options, const Y4mFormat& stream, const host::PluginHost& plugin)
+      : options_(options), siting_(SitingForColorTag(stream.colorTag)), scored_(options.sample),
+        scanFrames_(kScanFrames) {
     summary_.estimated = true;
-    summary_.truth = source444_ || original != nullptr;
-    summary_.siting = source444_ ? "420mpeg2" : frames->Format().colorTag;
-    summary_.tag = frames->Format().interlace;
-    summary_.scanOption = source444_ ? 0 : options.scan;
-    const Y4mFormat& f = frames->Format();
-    summary_.width = f.width;
-    summary_.height = f.height;
-    summary_.bitDepth = f.bitDepth;
+    summary_.truth = options.truth;
+    summary_.siting = stream.colorTag;
+    summary_.tag = stream.interlace;
+    summary_.scanOption = options.scan;
+    summary_.width = stream.width;
+    summary_.height = stream.height;
+    summary_.bitDepth = stream.bitDepth;
     for (bool interlaced : {false, true})
       comparisons_.push_back(std::make_unique<SettingComparison>(plugin, interlaced));
-    scored_.SetLength(frames->KnownFrames());
-    scanFrames_.SetLength(frames->KnownFrames());
   }
 
-  int Run() {
-    std::string error;
-    if (!ReadStream(&error)) return Fail(kCommand, error);
+  // Frame n: its scan read against the one before (as many as kScanFrames
+  // allows), scored if sampled, kept for the picture.
+  void Add(int64_t n, const Planes& in420, const Planes* truth) {
+    if (n > 0 && scanFrames_.Takes(n))
+      scanFrames_.Keep(n, ReadFrameScan(MeasureCombing(in420, previous_)));
+    if (scored_.Takes(n)) scored_.Keep(n, Score(truth, in420));
+    if (n == options_.keepFrame) {
+      picture420_ = in420;
+      if (truth != nullptr) pictureSource_ = *truth;
+      pictureSeen_ = true;
+    }
+    previous_.width = in420.width;
+    previous_.height = in420.height;
+    previous_.bitDepth = in420.bitDepth;
+    previous_.y = in420.y;
+    summary_.frames = n + 1;
+  }
+
+  Advice Finish() {
     Decide();
-    const std::vector<SettingScore> scores = Scores();
-    const std::string report =
-        options_.json ? FormatJson(summary_, scores) : FormatTable(summary_, scores);
-    WriteText(stdout, report);
-    if (std::fflush(stdout) != 0) return Fail(kCommand, WriteErrorMessage(errno));
-    progress_.Finish(summary_.frames);
-    if (!options_.png.empty() && !WritePicture(scores, &error)) return Fail(kCommand, error);
-    return kExitOk;
+    Advice advice;
+    advice.scores = Scores();
+    advice.summary = summary_;
+    return advice;
   }
 
  private:
@@ -102,72 +72,6 @@ class BlindRun {
   // (the reading is known only at the end).
   bool ScoresSpread(int spread) const {
     return summary_.scanOption == 0 || (summary_.scanOption == 'i') == (spread == 1);
-  }
-
-  // One pass over the stream: every frame's scan read against the one before
-  // (as many as kScanFrames allows), sampled frames scored, the picture's
-  // frame kept.
-  bool ReadStream(std::string* error) {
-    Planes frame, previous, made420;
-    for (int64_t n = 0;; ++n) {
-      const Y4mReader::Result r = frames_->Next(&frame, error);
-      if (r == Y4mReader::Result::kEnd) break;
-      if (r == Y4mReader::Result::kError) {
-        progress_.Clear();
-        *error = summary_.source + ": " + *error;
-        return false;
-      }
-      const Planes* in420 = &frame;
-      const Planes* truth = nullptr;
-      if (source444_) {
-        SubsampleTo420(frame, madeInterlaced_, &made420);
-        in420 = &made420;
-        truth = &frame;
-      } else if (original_ != nullptr) {
-        if (!ReadOriginal(frame, n, error)) return false;
-        truth = &originalFrame_;
-      }
-      if (n > 0 && scanFrames_.Takes(n))
-        scanFrames_.Keep(n, ReadFrameScan(MeasureCombing(frame, previous)));
-      if (scored_.Takes(n)) scored_.Keep(n, Score(truth, *in420));
-      if (n == options_.frame && !options_.png.empty()) {
-        picture420_ = *in420;
-        if (truth != nullptr) pictureSource_ = *truth;
-        pictureSeen_ = true;
-      }
-      std::swap(frame, previous);
-      summary_.frames = n + 1;
-      progress_.Update(summary_.frames);
-    }
-    progress_.Clear();
-    if (summary_.frames == 0) {
-      *error = summary_.source + ": no frames to compare";
-      return false;
-    }
-    if (!options_.png.empty() && !pictureSeen_) {
-      *error = "no picture: frame " + std::to_string(options_.frame) + " is beyond the last (" +
-               std::to_string(summary_.frames) + " frames)";
-      return false;
-    }
-    return true;
-  }
-
-  // The original's frame `n`, which must match the stream's.
-  bool ReadOriginal(const Planes& frame, int64_t n, std::string* error) {
-    const Y4mReader::Result r = original_->Next(&originalFrame_, error);
-    const std::string at = "frame " + std::to_string(n + 1) + " of the original";
-    if (r == Y4mReader::Result::kError) {
-      *error = options_.original + ": " + *error;
-    } else if (r == Y4mReader::Result::kEnd) {
-      *error = options_.original + ": the original ends before the stream (" + at + " is missing)";
-    } else if (originalFrame_.width != frame.width || originalFrame_.height != frame.height ||
-               originalFrame_.bitDepth != frame.bitDepth) {
-      *error = options_.original + ": " + at + " is not the stream's size and depth";
-    } else {
-      return true;
-    }
-    progress_.Clear();
-    return false;
   }
 
   // The stand-ins made as the reading will say the chroma was (known only
@@ -298,65 +202,70 @@ class BlindRun {
         }
   }
 
-  // The stream's chroma under plain repetition beside the recommended
-  // setting, on the crop where they differ most.
-  bool WritePicture(const std::vector<SettingScore>& scores, std::string* error) {
-    const SettingScore& best = scores.front();
-    Setting repetition;
-    repetition.interlacedSpread = best.setting.interlacedSpread;
-    repetition.progressive = !repetition.interlacedSpread;
-    SettingComparison& comparison = *comparisons_[best.setting.interlacedSpread ? 1 : 0];
-    Planes repeated, rebuilt;
-    comparison.Rebuild(picture420_, repetition, &repeated);
-    comparison.Rebuild(picture420_, best.setting, &rebuilt);
-    const CropRect size = DefaultCropSize(rebuilt.width, rebuilt.height);
-    const CropRect crop = ChooseCrop(rebuilt, repeated, rebuilt, size.w, size.h);
-    const std::vector<std::string> heading = {
-        "quorvel compare: frame " + std::to_string(options_.frame) + " of " + summary_.source +
-            ", read as " + DescribeVerdict(summary_.reading),
-        "Crop " + std::to_string(crop.w) + "x" + std::to_string(crop.h) + " at (" +
-            std::to_string(crop.x) + ", " + std::to_string(crop.y) + "), enlarged " +
-            std::to_string(Magnification(crop)) + "x, where the two differ most.",
-        std::string("Gain estimated from ") + (summary_.rankedByBoth ? "luma and chroma" : "luma") +
-            " over " + std::to_string(summary_.scored) + " frames.",
-    };
-    std::vector<PicturePanel> panels;
-    if (summary_.truth)
-      panels.push_back({&pictureSource_, {"Source (4:4:4)", "not used by the estimate"}});
-    panels.push_back(
-        {&repeated,
-         {"The stream's chroma", "plain repetition", "quorvel " + JoinOptions(repetition)}});
-    panels.push_back(
-        {&rebuilt,
-         {"Recommended setting", SettingName(best.setting),
-          FormatGain(best.gain) + " dB (estimated)", "quorvel " + JoinOptions(best.setting)}});
-    return WritePng(options_.png, ComparisonPicture(heading, panels, crop), error);
-  }
-
-  const CompareOptions& options_;
-  FrameSource* frames_;
-  FrameSource* original_;  // --original, or null
-  const host::PluginHost& plugin_;
-  bool madeInterlaced_;
-  bool source444_;
+ public:
+  EstimateOptions options_;
   ChromaSiting siting_;
   CompareSummary summary_;
   std::vector<std::unique_ptr<SettingComparison>> comparisons_;  // per spread
   FrameSample<ScoredFrame> scored_;
   FrameSample<FrameScan> scanFrames_;
-  Progress progress_{std::string(kCommand), options_.quiet};
   Planes target_, standIn_;
   std::vector<uint16_t> lumaMade_[2];  // the luma subsampled from whole frames, by fields
-  Planes picture420_, pictureSource_, originalFrame_;
+  Planes previous_;                    // the luma of the frame before
+  Planes picture420_, pictureSource_;
   bool pictureSeen_ = false;
 };
 
-}  // namespace
+Estimator::Estimator(const EstimateOptions& options, const Y4mFormat& stream,
+                     const host::PluginHost& plugin)
+    : state_(std::make_unique<State>(options, stream, plugin)) {}
 
-int RunBlindCompare(const CompareOptions& options, FrameSource* frames, const std::string& name,
-                    const host::PluginHost& plugin, bool madeInterlaced, FrameSource* original) {
-  BlindRun run(options, frames, name, plugin, madeInterlaced, original);
-  return run.Run();
+Estimator::~Estimator() = default;
+
+void Estimator::Add(int64_t n, const Planes& frame420, const Planes* truth) {
+  state_->Add(n, frame420, truth);
+}
+
+Advice Estimator::Finish() { return state_->Finish(); }
+
+bool Estimator::Kept() const { return state_->pictureSeen_; }
+const Planes& Estimator::Kept420() const { return state_->picture420_; }
+const Planes& Estimator::KeptTruth() const { return state_->pictureSource_; }
+SettingComparison& Estimator::Comparison(bool interlacedSpread) {
+  return *state_->comparisons_[interlacedSpread ? 1 : 0];
+}
+
+bool EstimateStream(const EstimateOptions& options, FrameReader* frames,
+                    const host::PluginHost& plugin, Advice* advice, std::string* error) {
+  Estimator estimator(options, frames->Format(), plugin);
+  StreamEnd end;
+  auto each = [&estimator](int64_t n, const Planes& frame, std::string*) {
+    estimator.Add(n, frame, nullptr);
+    return true;
+  };
+  if (!ReadCompleteFrames(frames, each, &end, error)) return false;
+  if (end.frames == 0) {
+    *error = "no frames to compare";
+    return false;
+  }
+  *advice = estimator.Finish();
+  advice->summary.lastIncomplete = end.lastIncomplete;
+  return true;
+}
+
+int64_t EstimateMemoryBytes(const Y4mFormat& stream, bool truth, bool picture) {
+  // Per pixel: the frame as read (1.5 samples of 1 or 2 bytes) and as 16-bit
+  // planes (3), the luma before it (2), the stand-ins' targets and 4:2:0
+  // (6 + 3), the host buffer spread and at work and a rebuilt frame for each
+  // of the two spreads (2 x (8 + 8 + 6)); the 4:4:4 it was made from, read
+  // (3 samples) and as planes (6) and made 4:2:0 (3); the picture adds the
+  // frame's 4:2:0 and 4:4:4 kept (3 + 6), two rebuilt frames (12) and the
+  // crop search's error maps and summed-area tables (32).
+  const int64_t pixels = int64_t{stream.width} * stream.height;
+  const int64_t sample = stream.bitDepth > 8 ? 2 : 1;
+  const int64_t perPixel =
+      3 * sample / 2 + 3 + 2 + 9 + 44 + (truth ? 3 * sample + 9 : 0) + (picture ? 53 : 0);
+  return pixels * perPixel + (int64_t{64} << 20);  // and the program, its buffers and the rest
 }
 
 }  // namespace quorvel::cli

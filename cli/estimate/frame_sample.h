@@ -2,7 +2,9 @@
 // to end (a pipe from a decoder): every `stride`-th frame is taken, and when
 // twice `target` records are kept, every other one is dropped and the stride
 // doubles. At the end between `target` and twice `target` frames (or all of
-// a shorter clip) remain, evenly spread over the whole clip.
+// a shorter clip) remain, evenly spread over the whole clip. Which frames
+// remain depends only on the number of frames, never on how the stream
+// arrived, so a file and a pipe of the same stream score the same frames.
 #pragma once
 
 #include <cstddef>
@@ -17,21 +19,13 @@ class FrameSample {
  public:
   explicit FrameSample(int64_t target) : target_(target < 1 ? 1 : target) {}
 
-  // For a clip known to be `frames` long: `target` frames (or all of a
-  // shorter clip) at a fixed stride, none taken only to be dropped.
-  void SetLength(int64_t frames) {
-    if (frames <= 0) return;
-    stride_ = frames > target_ ? frames / target_ : 1;
-    fixed_ = true;
-  }
-
   // Whether frame `index` (from 0, in order) is one to take.
   bool Takes(int64_t index) const { return index % stride_ == 0; }
 
   // Keeps the record of a frame that Takes said to take.
   void Keep(int64_t index, Record record) {
     kept_.emplace_back(index, std::move(record));
-    if (fixed_ || int64_t(kept_.size()) < 2 * target_) return;
+    if (int64_t(kept_.size()) < 2 * target_) return;
     stride_ *= 2;
     size_t out = 0;
     for (size_t i = 0; i < kept_.size(); ++i) {
@@ -48,8 +42,12 @@ class FrameSample {
  private:
   int64_t target_;
   int64_t stride_ = 1;
-  bool fixed_ = false;
   std::vector<std::pair<int64_t, Record>> kept_;
 };
+
+// The frames (from 0, in order) a FrameSample of `target` keeps at the end of
+// a stream of `frames` frames, computed without reading it: for a reader that
+// knows the length and seeks straight to them.
+std::vector<int64_t> SampledFrames(int64_t frames, int64_t target);
 
 }  // namespace quorvel::cli

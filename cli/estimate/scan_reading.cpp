@@ -8,13 +8,6 @@
 namespace quorvel::cli {
 namespace {
 
-// A pixel moves when it changes by more than this between the frames (at
-// 8 bits; scaled with the depth), above the noise of most sources.
-constexpr int32_t kMotionThreshold = 6;
-
-// Below this share of moving pixels a frame says nothing.
-constexpr double kMinMovingShare = 0.002;
-
 int32_t Comb(int32_t above, int32_t row, int32_t below) {
   return std::abs(above + below - 2 * row);
 }
@@ -72,15 +65,13 @@ FrameScan ReadFrameScan(const FrameCombing& c) {
     return FrameScan::kNoEvidence;
   const double top = c.topWithPrevious - c.own, bottom = c.bottomWithPrevious - c.own;
   const double lo = std::max(std::min(top, bottom), 0.0), hi = std::max(top, bottom);
-  if (hi > 0.1 * c.own) {
-    // Progressive frames stay within 0.06 of alike on every clip tried,
-    // interlaced ones from 0.28 apart.
-    if (hi - lo > 0.2 * (hi + lo))
+  if (hi > kCrossWeaveExcess * c.own) {
+    if (hi - lo > kFieldOrderSpread * (hi + lo))
       return top < bottom ? FrameScan::kTopFirst : FrameScan::kBottomFirst;
     return FrameScan::kProgressive;
   }
   // Every weave combs alike: the fields are far apart, or nothing moves much.
-  if (c.own > 1.5 * c.ownField) return FrameScan::kInterlaced;
+  if (c.own > kOwnFieldCombing * c.ownField) return FrameScan::kInterlaced;
   return FrameScan::kNoEvidence;
 }
 
@@ -102,15 +93,14 @@ void ScanReader::Add(FrameScan s) {
 
 ScanVerdict ScanReader::Verdict() const {
   ScanVerdict v = counts_;
-  // A clip says which it is when at least a few of its frames, and at least
-  // one in twenty, show motion that tells.
+  // A clip says which it is when enough of its frames show motion that tells.
   const int64_t evidence = v.WithEvidence();
-  if (evidence < 2 || 20 * evidence < v.examined) {
+  if (evidence < kMinTellingFrames || kTellingOneIn * evidence < v.examined) {
     v.scan = ScanVerdict::Scan::kStill;
     return v;
   }
   v.scan = ScanVerdict::Scan::kProgressive;
-  if (v.InterlacedShare() < 0.5) return v;
+  if (v.InterlacedShare() < kInterlacedShare) return v;
   const int64_t agreeing = std::max(v.topFirst, v.bottomFirst);
   const int64_t against = std::min(v.topFirst, v.bottomFirst);
   if (against > 0 && double(against) >= kMixedFieldOrder * double(agreeing)) {

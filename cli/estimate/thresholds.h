@@ -1,9 +1,51 @@
-// The thresholds of the estimate from 4:2:0 alone, in one place, each with
-// the reason for its value. How each was tuned, on which material and with
-// what figures, is in docs/advice.md ("Thresholds").
+// Every threshold of the estimate from a 4:2:0 stream alone, each with why it
+// stands where it does. How each was tuned, on which clips, is in
+// docs/advice.md ("Thresholds").
 #pragma once
 
+#include <cstdint>
+
 namespace quorvel::cli {
+
+// dB the chroma stand-in may find the luma's choice worse than its own before
+// both stand-ins rank: wrong rankings by both came up to 0.66, rankings only
+// both get right from 0.74.
+constexpr double kChromaDisagreement = 0.7;
+
+// dB below which the luma's estimates of two settings are a tie that the
+// chroma stand-in breaks: the luma's wrong-way gaps measured 0.01 to 0.07.
+constexpr double kLumaTie = 0.1;
+
+// Frames whose scan is read, at most (up to twice this on long clips, spread
+// evenly): enough for a verdict, bounded in time.
+constexpr int64_t kScanFrames = 1000;
+
+// A pixel moves when it changes by more than this between frames (8 bits,
+// scaled with the depth): above the noise of most sources.
+constexpr int32_t kMotionThreshold = 6;
+
+// Below this share of moving pixels a frame gives no evidence of its scan.
+constexpr double kMinMovingShare = 0.002;
+
+// The cross weaves tell the scan only when one combs more than the frame's own
+// combing by this share of it; below, every weave combs alike.
+constexpr double kCrossWeaveExcess = 0.1;
+
+// Cross weaves this far apart (share of their sum) are one field order:
+// progressive frames stay within 0.06, interlaced ones from 0.28.
+constexpr double kFieldOrderSpread = 0.2;
+
+// Where every weave combs alike, a frame combing this many times more against
+// the other field than against its own field two rows away is interlaced.
+constexpr double kOwnFieldCombing = 1.5;
+
+// A clip's scan is read when at least this many of its frames tell...
+constexpr int64_t kMinTellingFrames = 2;
+// ...and at least one in this many: fewer is a still clip that fits both.
+constexpr int64_t kTellingOneIn = 20;
+
+// Share of the telling frames that must read interlaced for the clip to be.
+constexpr double kInterlacedShare = 0.5;
 
 // The scan: frames that read the less common field order, as a share of
 // those that read the more common one, from which the orders are mixed and
@@ -12,5 +54,9 @@ namespace quorvel::cli {
 // progressive clip whose frames jump rows reads both (1 top against 3
 // bottom first on the one seen).
 constexpr double kMixedFieldOrder = 0.25;
+
+// A still clip's subsampling correlations closer than this tell nothing:
+// interlaced frames read 0.1 to 0.5 apart, progressive ones within 0.06.
+constexpr double kSubsamplingMargin = 0.05;
 
 }  // namespace quorvel::cli

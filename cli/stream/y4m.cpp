@@ -318,6 +318,7 @@ Y4mReader::Line Y4mReader::ReadFrameLine(const std::string& frameName, std::stri
       kMarker.substr(0, line.size()) == std::string_view(line).substr(0, 5) &&
       (line.size() <= kMarker.size() || line[5] == ' ');
   if (c == EOF && startsAsFrame) {
+    endedInsideFrame_ = true;
     *error = Tr("the stream ends inside %1$s's FRAME line (\"%2$s\")", frameName, Printable(line));
     return Line::kError;
   }
@@ -378,6 +379,7 @@ bool Y4mReader::ReadSamples(const std::string& frameName, std::string* error) {
   }
   const size_t got = std::fread(raw_.data(), 1, frameBytes_, in_);
   if (got < static_cast<size_t>(frameBytes_)) {
+    endedInsideFrame_ = !ferror(in_);
     *error = ferror(in_) ? frameName + ": " + ReadErrorMessage(in_)
                          : Tr("%1$s is truncated: the stream ends after %2$d of its %3$d bytes",
                               frameName, got, frameBytes_);

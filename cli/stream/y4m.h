@@ -65,6 +65,10 @@ class Y4mReader {
   Result ReadRawFrame(std::string* error);
   const uint8_t* Raw() const { return reinterpret_cast<const uint8_t*>(raw_.data()); }
 
+  // After kError: whether the stream simply ended inside a frame (its FRAME
+  // line or its samples), the frames before it complete.
+  bool EndedInsideFrame() const { return endedInsideFrame_; }
+
  private:
   enum class Line { kOk, kEnd, kError };
   // A line of at most kMaxLineBytes with the `alreadyRead` bytes before it.
@@ -79,7 +83,7 @@ class Y4mReader {
   int64_t maxFramePixels_;
   Y4mFormat format_;
   bool headerRead_ = false;
-  bool failed_ = false;
+  bool failed_ = false, endedInsideFrame_ = false;
   int64_t frames_ = 0;
   int64_t frameBytes_ = 0;
   std::vector<uint16_t> raw_;  // one frame as stored, reused across frames

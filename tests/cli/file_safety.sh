@@ -58,6 +58,8 @@ stream_bytes() {
 "$make_clip" --size 320x240 --frames 5 --444 big444.y4m || fail "make_test_clip big 4:4:4"
 cp a.y4m a.orig
 cp m.y4m m.orig
+"$quorvel" compare -q --write-420 s420.y4m m.y4m > /dev/null || fail "compare --write-420"
+cp s420.y4m s420.orig
 "$quorvel" -q a.y4m good.y4m || fail "a first run"
 cp good.y4m good.orig
 header=$(head -n 1 good.y4m)
@@ -98,6 +100,13 @@ compare_same=(
   "--png x.png --write-420 ./x.png m.y4m|are the same file"
   "--png x.png --write-420 sub/../x.png|are the same file"
   "--png - --write-420 - m.y4m|are the same file"
+  "--original m.y4m --png m.y4m s420.y4m|is the same file as --original"
+  "--original m.y4m --png ./m.y4m s420.y4m|is the same file as --original"
+  "--original m.y4m --png m-link.y4m s420.y4m|is the same file as --original"
+  "--original m.y4m --png $dir/m.y4m s420.y4m|is the same file as --original"
+  "--original m-hard.y4m --png m.y4m s420.y4m|is the same file as --original"
+  "--png s420.y4m s420.y4m|is the same file as the source"
+  "--original - -|cannot both be read from standard input"
 )
 for c in "${compare_same[@]}"; do
   # shellcheck disable=SC2086
@@ -109,6 +118,7 @@ done
 check "compare --write-420 - >> m.y4m" 2 $? "is the same file as the source"
 unchanged "same file" a.y4m a.orig
 unchanged "same file" m.y4m m.orig
+unchanged "same file" s420.y4m s420.orig
 [ ! -e x.png ] || fail "same file: x.png was made"
 no_temps "same file"
 
@@ -127,6 +137,17 @@ check "compare --png -" 0 $? '"recommendation"'
 "$quorvel" compare -q --png /dev/null m.y4m > out 2> err
 check "compare --png /dev/null" 0 $?
 grep -qF "Recommended:" out || fail "compare --png /dev/null: the report left standard output"
+# The same on the path that estimates from the 4:2:0 alone.
+for png in - /dev/stdout; do
+  for json in "" --json; do
+    # shellcheck disable=SC2086
+    "$quorvel" compare -q $json --png $png s420.y4m > p.png 2> err
+    check "compare 4:2:0 $json --png $png" 0 $? "Recommended:"
+    [ "$(head -c 4 p.png | od -An -c | tr -d ' ')" = "211PNG" ] ||
+      fail "compare 4:2:0 $json --png $png: standard output does not start with the PNG"
+    ! grep -qaF "Recommended:" p.png || fail "compare 4:2:0 $json --png $png: the report went into the PNG"
+  done
+done
 
 # --- A failed run never replaces an earlier output with one that holds no
 # complete frame; where there are complete frames, they are kept and named.
@@ -166,14 +187,33 @@ cp old420.y4m old420.orig
 "$quorvel" compare -q --write-420 old420.y4m --png old.png m-cut-first.y4m > out 2> err
 check "compare truncated first frame" 1 $? "old420.y4m was left as it was"
 unchanged "compare truncated first frame" old420.y4m old420.orig
-"$quorvel" compare -q --write-420 old420.y4m --png old.png m-cut-third.y4m > out 2> err
-check "compare truncated third frame" 1 $? "the 2 complete frames before it were written to old420.y4m"
-"$quorvel" -q old420.y4m o.y4m 2> err || fail "compare truncated third frame: the kept 4:2:0 does not read"
+# A last frame cut short is left out: the complete frames are scored and written.
+"$quorvel" compare -q --write-420 old420.y4m --png cut.png m-cut-third.y4m > out 2> err
+check "compare truncated third frame" 0 $?
+grep -qF "The last frame was incomplete and is left out: frame 3 is truncated" out ||
+  fail "compare truncated third frame: the report does not say the last frame was left out"
+grep -qF "m-cut-third.y4m, 64x48 8-bit, 2 frames" out || fail "compare truncated third frame: not 2 frames"
+"$quorvel" old420.y4m o.y4m 2> err
+check "compare truncated third frame: the 4:2:0 written" 0 $? "2 frames in"
 "$quorvel" compare -q --png old.png --frame 3 m.y4m > out 2> err
 check "compare --frame 3 of 3" 2 $? "--frame 3 is beyond the last frame of m.y4m"
 [ ! -s out ] || fail "compare --frame 3: printed a report before refusing"
 cat m.y4m | "$quorvel" compare -q --png old.png --frame 3 - > out 2> err
 check "compare --frame 3 of 3 from a pipe" 1 "${PIPESTATUS[1]}" "old.png was left as it was"
+"$quorvel" compare -q --png old.png --frame 3 s420.y4m > out 2> err
+check "compare 4:2:0 --frame 3 of 3" 2 $? "--frame 3 is beyond the last frame of s420.y4m"
+[ ! -s out ] || fail "compare 4:2:0 --frame 3: printed a report before refusing"
+cat s420.y4m | "$quorvel" compare -q --png old.png --frame 3 - > out 2> err
+check "compare 4:2:0 --frame 3 of 3 from a pipe" 1 "${PIPESTATUS[1]}" "old.png was left as it was"
+chmod a-w old.png
+for src in m.y4m s420.y4m; do
+  for png in nodir/x.png old.png; do
+    "$quorvel" compare -q --png $png $src > out 2> err
+    check "compare --png $png $src" 1 $? "$png"
+    [ ! -s out ] || fail "compare --png $png $src: printed a report before refusing"
+  done
+done
+chmod u+w old.png
 for frame in " 1" "+1" "1 " "0x1" ""; do
   "$quorvel" compare -q --png old.png --frame "$frame" m.y4m 2> err
   check "compare --frame \"$frame\"" 2 $? "--frame"
@@ -317,6 +357,10 @@ else
   check "compare 8192x8192 16-bit under ulimit -v 1.5 GB" 1 "${PIPESTATUS[1]}" "out of memory for a 8192x8192 frame"
   big444 | (ulimit -v 4000000; "$quorvel" compare -q --png old.png - > out 2> err)
   check "compare --png 8192x8192 16-bit under ulimit -v 4 GB" 1 "${PIPESTATUS[1]}" "out of memory"
+  big420 | (ulimit -v 3000000; "$quorvel" compare -q - > out 2> err)
+  check "compare 4:2:0 8192x8192 16-bit under ulimit -v 3 GB" 1 "${PIPESTATUS[1]}" "out of memory for a 8192x8192 frame"
+  big420 | (ulimit -v 6000000; "$quorvel" compare -q --png old.png - > out 2> err)
+  check "compare 4:2:0 --png 8192x8192 16-bit under ulimit -v 6 GB" 1 "${PIPESTATUS[1]}" "drawing the picture"
   big420 | (ulimit -v 500000; "$quorvel" -q - good.y4m 2> err)
   check "quorvel 8192x8192 16-bit under ulimit -v 500 MB" 1 "${PIPESTATUS[1]}" "out of memory"
   unchanged "short memory" good.y4m good.orig

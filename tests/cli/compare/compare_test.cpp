@@ -366,6 +366,8 @@ TEST(CompareCommand, RefusesWhatItCannotCompare) {
   WriteClip(dir.File("small.y4m"), RandomClip(8, 8, 8, 1, 1), 'p', false);
   WriteClip(dir.File("one.y4m"), RandomClip(8, 8, 8, 1, 1), 'p', true);
   WriteClip(dir.File("two.y4m"), RandomClip(8, 8, 8, 2, 1), 'p', false);
+  WriteClip(dir.File("wide.y4m"), RandomClip(16, 8, 8, 2, 1), 'p', true);
+  WriteClip(dir.File("deep.y4m"), RandomClip(8, 8, 10, 2, 1), 'p', true);
   struct Case {
     std::vector<std::string> args;
     const char* message;
@@ -375,10 +377,23 @@ TEST(CompareCommand, RefusesWhatItCannotCompare) {
       {{"--original", dir.File("small.y4m"), dir.File("small.y4m")}, "the original must be 4:4:4"},
       {{"--original", dir.File("one.y4m"), dir.File("two.y4m")},
        "the original ends before the stream (frame 2 of the original is missing)"},
-      {{"--png", dir.File("p.png"), "--frame", "1", dir.File("small.y4m")},
-       "frame 1 is beyond the last (1 frames)"},
+      // The original must match the stream before anything is scored.
+      {{"--original", dir.File("wide.y4m"), dir.File("small.y4m")},
+       "the original is 16x8 8-bit, small.y4m 8x8 8-bit; they must match"},
+      {{"--original", dir.File("deep.y4m"), dir.File("small.y4m")},
+       "the original is 8x8 10-bit, small.y4m 8x8 8-bit; they must match"},
+      {{"--original", "-", "-"},
+       "the source and --original cannot both be read from standard input",
+       kExitUsage},
+      {{"--original", dir.File("one.y4m"), "--png", dir.File("one.y4m"), dir.File("small.y4m")},
+       "is the same file as",
+       kExitUsage},
       {{dir.File("missing.y4m")}, "cannot open"},
-      // Where the length is known, a frame beyond it is refused before the run.
+      // Where the length is known, a frame beyond it is refused before the
+      // run, on either path.
+      {{"--png", dir.File("p.png"), "--frame", "1", dir.File("small.y4m")},
+       "--frame 1 is beyond the last frame of small.y4m (1 frames at most, counted from 0)",
+       kExitUsage},
       {{"--png", dir.File("p.png"), "--frame", "1", dir.File("one.y4m")},
        "--frame 1 is beyond the last frame of one.y4m (1 frames at most, counted from 0)",
        kExitUsage},

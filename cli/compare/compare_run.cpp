@@ -1,0 +1,114 @@
+#include "cli/compare/compare_run.h"
+
+#include <cerrno>
+#include <string>
+
+#include "cli/common/exit_codes.h"
+#include "cli/common/messages.h"
+#include "cli/common/progress.h"
+#include "cli/common/system.h"
+#include "cli/compare/advice_picture.h"
+#include "cli/compare/report.h"
+#include "cli/estimate/frame_reader.h"
+
+namespace quorvel::cli {
+namespace {
+
+constexpr std::string_view kCommand = "quorvel compare";
+
+// "; out.png was left as it was" for each output, after it is discarded.
+std::string LeftAsItWas(const CompareIo& io) {
+  std::string left;
+  for (OutputFile* f : {io.png, io.stream420}) {
+    if (f == nullptr) continue;
+    f->Discard();
+    if (!f->LeftAsItWas().empty()) left += "; " + f->LeftAsItWas();
+  }
+  return left;
+}
+
+// A run stopped by an error: the 4:2:0 stream keeps the complete frames
+// before a fault of the source, as the filter's output does; any other
+// output is left as it was.
+int Abandon(CompareIo io, int64_t frames, bool sourceFault, const std::string& error) {
+  std::string kept;
+  if (sourceFault && io.stream420 != nullptr && frames > 0 && io.stream420->Commit(&kept)) {
+    kept = " (the " + std::to_string(frames) + " complete frames before it were written to " +
+           io.stream420->Name() + "; no scores)";
+    io.stream420 = nullptr;
+  }
+  return Fail(kCommand, error + kept + LeftAsItWas(io));
+}
+
+// The original's frame `n`, which must be there.
+bool NextOriginal(FrameSource* original, int64_t n, Planes* frame, std::string* error) {
+  const Y4mReader::Result r = original->Next(frame, error);
+  if (r == Y4mReader::Result::kEnd)
+    *error = original->Name() + ": the original ends before the stream (frame " +
+             std::to_string(n + 1) + " of the original is missing)";
+  return r == Y4mReader::Result::kFrame;
+}
+
+// Whether the original holds a frame past the stream's last.
+bool OriginalGoesOn(FrameSource* original) {
+  Planes frame;
+  std::string error;
+  return original->Next(&frame, &error) == Y4mReader::Result::kFrame;
+}
+
+// The report, then the picture; the exit status.
+int Deliver(const CompareOptions& options, const Advice& advice, Scorer* scorer,
+            const CompareIo& io, Progress* progress) {
+  const std::string report = options.json ? FormatJson(advice.summary, advice.scores)
+                                          : FormatTable(advice.summary, advice.scores);
+  WriteText(io.reportTo, report);
+  if (std::fflush(io.reportTo) != 0)
+    return Fail(kCommand, WriteErrorMessage(errno) + LeftAsItWas(io));
+  progress->Finish(advice.summary.frames);
+  std::string error;
+  if (io.png != nullptr &&
+      !WriteAdvicePicture(AdvicePicture(advice, scorer->Picture(), options.frame), io.png, &error))
+    return Fail(kCommand, error);
+  return kExitOk;
+}
+
+}  // namespace
+
+int RunScorer(const CompareOptions& options, Scorer* scorer, CompareIo io) {
+  Progress progress(std::string(kCommand), options.quiet);
+  Planes originalFrame;
+  bool scorerStopped = false;
+  auto each = [&](int64_t n, const Planes& frame, std::string* error) {
+    scorerStopped = true;
+    if (io.original != nullptr && !NextOriginal(io.original, n, &originalFrame, error))
+      return false;
+    if (!scorer->Add(n, frame, io.original ? &originalFrame : nullptr, error)) return false;
+    scorerStopped = false;
+    progress.Update(n + 1);
+    return true;
+  };
+  StreamEnd end;
+  std::string error;
+  const bool read = ReadCompleteFrames(io.source, each, &end, &error);
+  progress.Clear();
+  if (!read) return Abandon(io, end.frames, !scorerStopped, error);
+  if (end.frames == 0)
+    return Fail(kCommand, io.source->Name() + ": no frames to compare" + LeftAsItWas(io));
+  if (io.png != nullptr && scorer->Picture().frame420 == nullptr)
+    return Fail(kCommand, "no picture: frame " + std::to_string(options.frame) +
+                              " is beyond the last (" + std::to_string(end.frames) + " frames)" +
+                              LeftAsItWas(io));
+  if (io.stream420 != nullptr && !io.stream420->Commit(&error))
+    return Fail(kCommand, io.stream420->Name() + ": " + error + LeftAsItWas(io));
+  io.stream420 = nullptr;  // committed: no longer left as it was on a later failure
+  Advice advice = scorer->Finish();
+  advice.summary.source = io.source->Name();
+  const std::string prefix = io.source->Name() + ": ";
+  advice.summary.lastIncomplete = end.lastIncomplete.compare(0, prefix.size(), prefix) == 0
+                                      ? end.lastIncomplete.substr(prefix.size())
+                                      : end.lastIncomplete;
+  advice.summary.originalLonger = io.original != nullptr && OriginalGoesOn(io.original);
+  return Deliver(options, advice, scorer, io, &progress);
+}
+
+}  // namespace quorvel::cli

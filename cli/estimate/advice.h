@@ -1,0 +1,65 @@
+// What `quorvel compare` finds, exact against the original or estimated from
+// a 4:2:0 stream alone: one kind of result for the report and the picture.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/estimate/scan_reading.h"
+#include "cli/estimate/thresholds.h"
+#include "cli/scoring/setting_scores.h"
+
+namespace quorvel::cli {
+
+struct CompareSummary {
+  std::string source;  // "built-in clip" or the file named
+  int32_t width = 0, height = 0;
+  int bitDepth = 8;
+  int64_t frames = 0;
+  // The stream's last frame, cut short by its end, was left out: why ("" none).
+  std::string lastIncomplete;
+  // The original (--original) went on after the stream's last frame.
+  bool originalLonger = false;
+  bool interlaced = false;  // the spread of the rows (when not Still())
+
+  // Without the original: figures estimated with the luma standing in for
+  // the chroma, on `scored` frames sampled across the clip.
+  bool estimated = false;
+  int64_t scored = 0;
+  std::string siting;   // the C tag the chroma siting was taken from ("420jpeg"; "" none)
+  ScanVerdict reading;  // the scan read from the pictures
+  char scanOption = 0;  // 'p' or 'i' when --progressive / --interlaced overrode the reading
+  char tag = '?';       // the stream's I tag
+  bool truth = false;   // 4:4:4 with --blind: each row's true gain beside the estimate
+  // Ranked by both stand-ins, luma and chroma, or by the luma alone, as the
+  // chroma stand-in found the luma's choice this much worse than its own (dB).
+  bool rankedByBoth = false;
+  double chromaDisagreement = 0;
+  // A still clip's chroma, read as made from whole frames or field by field:
+  // how its alternating lines follow the luma's made each way (correlations).
+  struct Subsampling {
+    bool read = false;
+    double wholeFrames = 0, byFields = 0;
+    char tag = '?';  // the stream's I tag, which decides where the two are too close to tell
+    bool Clear() const {
+      return byFields > wholeFrames + kSubsamplingMargin ||
+             wholeFrames > byFields + kSubsamplingMargin;
+    }
+    bool MadeByFields() const {
+      return Clear() ? byFields > wholeFrames : tag == 't' || tag == 'b';
+    }
+  } subsampling;
+  // Both spreads scored, as nothing moves enough to tell the scan.
+  bool Still() const {
+    return estimated && scanOption == 0 && reading.scan == ScanVerdict::Scan::kStill;
+  }
+};
+
+// The summary, and every setting scored, best first.
+struct Advice {
+  CompareSummary summary;
+  std::vector<SettingScore> scores;
+};
+
+}  // namespace quorvel::cli
