@@ -7,6 +7,7 @@
 
 #include "cli/estimate/chroma_stand_in.h"
 #include "cli/estimate/luma_stand_in.h"
+#include "cli/estimate/ranking.h"
 #include "cli/estimate/scan_reading.h"
 #include "cli/estimate/subsampling_reading.h"
 #include "cli/estimate/thresholds.h"
@@ -149,34 +150,10 @@ struct Estimator::State {
       byLuma = MergeScores(byLuma, lumaOnly);
       byBoth = MergeScores(byBoth, both);
     }
-    summary_.chromaDisagreement = ChromaDisagreement(byLuma);
-    summary_.rankedByBoth = summary_.chromaDisagreement > kChromaDisagreement;
-    if (summary_.rankedByBoth) return byBoth;
-    LeaveTiesToTheChroma(&byLuma);
-    return byLuma;
-  }
-
-  // The settings the luma finds within kLumaTie of its best, which it cannot
-  // tell apart, put in the chroma stand-in's order.
-  static void LeaveTiesToTheChroma(std::vector<SettingScore>* byLuma) {
-    if (byLuma->empty()) return;
-    const double best = byLuma->front().chromaMse;
-    auto tied = byLuma->begin();
-    while (tied != byLuma->end() && tied->chromaMse <= best * std::pow(10.0, kLumaTie / 10)) ++tied;
-    std::stable_sort(byLuma->begin(), tied, [](const SettingScore& a, const SettingScore& b) {
-      return a.chromaStandInMse < b.chromaStandInMse;
-    });
-  }
-
-  // How much worse (dB) the chroma stand-in finds the luma's choice, the
-  // first of `byLuma`, than its own best.
-  static double ChromaDisagreement(const std::vector<SettingScore>& byLuma) {
-    if (byLuma.empty()) return 0;
-    double best = byLuma.front().chromaStandInMse;
-    for (const SettingScore& s : byLuma) best = std::min(best, s.chromaStandInMse);
-    const double lumaChoice = byLuma.front().chromaStandInMse;
-    if (lumaChoice <= best) return 0;
-    return best <= 0 ? INFINITY : 10 * std::log10(lumaChoice / best);
+    Ranking ranking = RankEstimates(std::move(byLuma), std::move(byBoth));
+    summary_.chromaDisagreement = ranking.chromaDisagreement;
+    summary_.rankedByBoth = ranking.rankedByBoth;
+    return std::move(ranking.scores);
   }
 
   static void AddWitnesses(const std::vector<SettingScore>& luma,

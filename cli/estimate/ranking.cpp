@@ -1,0 +1,50 @@
+#include "cli/estimate/ranking.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "cli/estimate/thresholds.h"
+
+namespace quorvel::cli {
+namespace {
+
+// The settings the luma finds within kLumaTie of its best, which it cannot
+// tell apart, put in the chroma stand-in's order.
+void LeaveTiesToTheChroma(std::vector<SettingScore>* byLuma) {
+  if (byLuma->empty()) return;
+  const double best = byLuma->front().chromaMse;
+  auto tied = byLuma->begin();
+  while (tied != byLuma->end() && tied->chromaMse <= best * std::pow(10.0, kLumaTie / 10)) ++tied;
+  std::stable_sort(byLuma->begin(), tied, [](const SettingScore& a, const SettingScore& b) {
+    return a.chromaStandInMse < b.chromaStandInMse;
+  });
+}
+
+// How much worse (dB) the chroma stand-in finds the luma's choice, the
+// first of `byLuma`, than its own best.
+double ChromaDisagreement(const std::vector<SettingScore>& byLuma) {
+  if (byLuma.empty()) return 0;
+  double best = byLuma.front().chromaStandInMse;
+  for (const SettingScore& s : byLuma) best = std::min(best, s.chromaStandInMse);
+  const double lumaChoice = byLuma.front().chromaStandInMse;
+  if (lumaChoice <= best) return 0;
+  return best <= 0 ? INFINITY : 10 * std::log10(lumaChoice / best);
+}
+
+}  // namespace
+
+Ranking RankEstimates(std::vector<SettingScore> byLuma, std::vector<SettingScore> byBoth) {
+  Ranking r;
+  r.chromaDisagreement = ChromaDisagreement(byLuma);
+  r.rankedByBoth = r.chromaDisagreement > kChromaDisagreement;
+  if (r.rankedByBoth) {
+    r.scores = std::move(byBoth);
+  } else {
+    LeaveTiesToTheChroma(&byLuma);
+    r.scores = std::move(byLuma);
+  }
+  return r;
+}
+
+}  // namespace quorvel::cli

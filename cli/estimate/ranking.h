@@ -1,0 +1,24 @@
+// How the estimate ranks the settings from its two stand-ins' scores: by the
+// luma stand-in, with the settings it cannot tell apart (within kLumaTie of
+// its best) in the chroma stand-in's order; or by the mean of the two when
+// the chroma stand-in finds the luma's choice more than kChromaDisagreement
+// worse than its own, a sign of colour edges the luma lacks.
+#pragma once
+
+#include <vector>
+
+#include "cli/scoring/setting_scores.h"
+
+namespace quorvel::cli {
+
+struct Ranking {
+  std::vector<SettingScore> scores;  // best first
+  double chromaDisagreement = 0;     // dB the chroma stand-in finds the luma's choice worse
+  bool rankedByBoth = false;
+};
+
+// `byLuma`: best first by the luma stand-in (chromaMse), each with the chroma
+// stand-in's chromaStandInMse; `byBoth`: best first by the two together.
+Ranking RankEstimates(std::vector<SettingScore> byLuma, std::vector<SettingScore> byBoth);
+
+}  // namespace quorvel::cli
