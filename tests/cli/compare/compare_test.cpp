@@ -19,7 +19,6 @@
 
 #include "cli/clip/synthetic_clip.h"
 #include "cli/common/exit_codes.h"
-#include "cli/estimate/frame_sample.h"
 #include "cli/estimate/scan_reading.h"
 #include "cli/scoring/setting_scores.h"
 #include "cli/scoring/subsample.h"
@@ -622,23 +621,6 @@ TEST(ScanReading, ReadsTheBuiltInClipFromItsPictures) {
     const ScanVerdict v = reader.Verdict();
     EXPECT_EQ(v.scan, c.expected) << DescribeVerdict(v);
     EXPECT_EQ(v.order, c.order) << DescribeVerdict(v);
-  }
-}
-
-TEST(FrameSample, KeepsFramesSpreadOverTheWholeClip) {
-  for (int64_t length : {1, 5, 40, 41, 1000, 12345}) {
-    FrameSample<int64_t> sample(10);
-    for (int64_t n = 0; n < length; ++n)
-      if (sample.Takes(n)) sample.Keep(n, n);
-    const auto& kept = sample.Kept();
-    SCOPED_TRACE(length);
-    EXPECT_EQ(int64_t(kept.size()), std::min<int64_t>(length, std::max<int64_t>(kept.size(), 10)));
-    EXPECT_LT(kept.size(), 20u);
-    for (size_t i = 0; i < kept.size(); ++i) {
-      EXPECT_EQ(kept[i].first, int64_t(i) * sample.Stride());  // evenly spaced from the start
-      EXPECT_EQ(kept[i].second, kept[i].first);
-    }
-    EXPECT_GT(kept.back().first + sample.Stride(), length - 1);  // on to the end
   }
 }
 

@@ -1,8 +1,11 @@
 #include "cli/estimate/luma_stand_in.h"
 
+#include "cli/estimate/chroma_stand_in.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace quorvel::cli {
@@ -59,6 +62,46 @@ TEST(LumaStandIn, SubsamplesTheSoftenedLuma) {
   SubsamplePlane(softened, 4, 2, 8, Mpeg2Siting().cb, Mpeg2Siting().lowpass, false, &expected);
   EXPECT_EQ(standIn.cb, expected);
   EXPECT_EQ(standIn.cr, expected);
+}
+
+// A frame whose planes all rise by 8 a row: 8 wide, 16 tall, 4:2:0.
+Planes VerticalRamp() {
+  Planes frame;
+  SetFrameShape(8, 16, 8, true, &frame);
+  frame.y.resize(8 * 16);
+  frame.cb.resize(4 * 8);
+  frame.cr.resize(4 * 8);
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 8; ++x) frame.y[size_t(y) * 8 + x] = uint16_t(8 * y);
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 4; ++x)
+      frame.cb[size_t(y) * 4 + x] = frame.cr[size_t(y) * 4 + x] = uint16_t(8 * y);
+  return frame;
+}
+
+// PAL DV puts Cr on the first line of each pair and Cb on the second: on a
+// ramp rising downward, each stand-in's Cb lies a line below its Cr, so
+// comes out larger by about a line's rise; MPEG-2 sites both alike.
+TEST(StandIns, PalDvSitesCrOnTheFirstLineAndCbOnTheSecond) {
+  const Planes frame = VerticalRamp();
+  for (const char* tag : {"420paldv", "420mpeg2"}) {
+    const bool palDv = std::string(tag) == "420paldv";
+    Planes target, luma, chroma;
+    MakeLumaStandIn(frame, SitingForColorTag(tag), false, &target, &luma);
+    MakeChromaStandIn(frame, SitingForColorTag(tag), false, &target, &chroma);
+    // Rows clear of the edges: the luma stand-in's chroma rows 1 .. 6, the
+    // chroma stand-in's (a quarter of the frame) row 1 and 2.
+    for (int32_t j = 1; j <= 6; ++j) {
+      const int rise =
+          luma.cb[size_t(j) * luma.chromaWidth] - luma.cr[size_t(j) * luma.chromaWidth];
+      EXPECT_EQ(rise, palDv ? 8 : 0) << tag << " luma stand-in, chroma row " << j;
+    }
+    for (int32_t j = 1; j <= 2; ++j) {
+      const size_t at = size_t(j) * chroma.chromaWidth;
+      const int rise = chroma.cb[at] - chroma.cr[at];
+      EXPECT_EQ(rise, palDv ? 8 : 0) << tag << " chroma stand-in, row " << j;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,68 @@
+#include "cli/estimate/ranking.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace quorvel::cli {
+namespace {
+
+// A setting told apart by its vertical control, with the luma stand-in's
+// MSE and the chroma stand-in's.
+SettingScore Score(int vertical, double lumaMse, double chromaMse) {
+  SettingScore s;
+  s.setting.vertical = vertical;
+  s.chromaMse = lumaMse;
+  s.chromaStandInMse = chromaMse;
+  return s;
+}
+
+std::vector<int> Order(const std::vector<SettingScore>& scores) {
+  std::vector<int> order;
+  for (const SettingScore& s : scores) order.push_back(s.setting.vertical);
+  return order;
+}
+
+struct RankCase {
+  const char* name;
+  std::vector<SettingScore> byLuma;
+  std::vector<int> expected;
+  bool rankedByBoth;
+};
+
+// byLuma is best first by the luma; the chroma stand-in's best is setting 1
+// or 3. byBoth, when it is taken, is always 3, 2, 1.
+const RankCase kRankCases[] = {
+    // 101 is 0.04 dB from 100: a tie the chroma (46 < 50) breaks.
+    {"near tie", {Score(1, 100, 50), Score(2, 101, 46), Score(3, 200, 60)}, {2, 1, 3}, false},
+    // 103 is 0.13 dB away: the luma's order stands.
+    {"no tie", {Score(1, 100, 50), Score(2, 103, 46), Score(3, 200, 60)}, {1, 2, 3}, false},
+    // The chroma finds the luma's choice 0.66 dB worse than its best: the
+    // luma still ranks.
+    {"disagreement 0.66 dB",
+     {Score(1, 100, 46.34), Score(2, 150, 50), Score(3, 200, 40)},
+     {1, 2, 3},
+     false},
+    // 0.97 dB worse: colour edges the luma lacks, both rank.
+    {"disagreement 0.97 dB",
+     {Score(1, 100, 50), Score(2, 150, 50), Score(3, 200, 40)},
+     {3, 2, 1},
+     true},
+};
+
+TEST(Ranking, TiesGoToTheChromaAndDisagreementToBoth) {
+  const std::vector<SettingScore> byBoth = {Score(3, 1, 1), Score(2, 2, 2), Score(1, 3, 3)};
+  for (const RankCase& c : kRankCases) {
+    const Ranking r = RankEstimates(c.byLuma, byBoth);
+    EXPECT_EQ(Order(r.scores), c.expected) << c.name;
+    EXPECT_EQ(r.rankedByBoth, c.rankedByBoth) << c.name;
+    const double lumaChoice = c.byLuma.front().chromaStandInMse;
+    double best = lumaChoice;
+    for (const SettingScore& s : c.byLuma) best = std::min(best, s.chromaStandInMse);
+    EXPECT_NEAR(r.chromaDisagreement, 10 * std::log10(lumaChoice / best), 1e-9) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace quorvel::cli
