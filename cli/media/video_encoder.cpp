@@ -94,18 +94,18 @@ bool SplitWords(const std::string& text, std::vector<std::string>* words, std::s
     if (c == '\\' && i + 1 < text.size()) {
       word += text[++i];
     } else if (c == '\'' || c == '"') {
-      const size_t close = text.find(c, i + 1);
-      if (close == std::string::npos) {
-        *error = std::string("--encode: a ") + c + " is not closed";
-        return false;
-      }
-      for (size_t j = i + 1; j < close; ++j) {
-        if (c == '"' && text[j] == '\\' && j + 1 < close &&
+      size_t j = i + 1;
+      for (; j < text.size() && text[j] != c; ++j) {
+        if (c == '"' && text[j] == '\\' && j + 1 < text.size() &&
             (text[j + 1] == '"' || text[j + 1] == '\\'))
           ++j;
         word += text[j];
       }
-      i = close;
+      if (j == text.size()) {
+        *error = std::string("--encode: a ") + c + " is not closed";
+        return false;
+      }
+      i = j;
     } else {
       word += c;
     }

@@ -5,6 +5,7 @@
 
 #include "cli/media/child_process.h"
 #include "cli/media/stream_facts.h"
+#include "cli/media/video_encoder.h"
 
 namespace quorvel::cli {
 namespace {
@@ -99,6 +100,45 @@ TEST(ChildProcess, WindowsCommandLine) {
       {{L"file:\u65e5\u672c\u8a9e.mts"}, L"file:\u65e5\u672c\u8a9e.mts"},
   };
   for (const auto& c : cases) EXPECT_EQ(WindowsCommandLine(c.args), c.line);
+}
+
+}  // namespace
+}  // namespace quorvel::cli
+
+namespace quorvel::cli {
+namespace {
+
+TEST(EncodeWords, SplitLikeAShellWithoutOne) {
+  const struct {
+    const char* text;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"-c:v libx264  -crf 18", {"-c:v", "libx264", "-crf", "18"}},
+      {"-metadata \"title=say \\\"hi\\\"\"", {"-metadata", "title=say \"hi\""}},
+      {"-metadata 'a \"b\" \\c'", {"-metadata", "a \"b\" \\c"}},
+      {"-tag:v \"end\\\\\"", {"-tag:v", "end\\"}},
+      {"-x264-params a\\ b=1", {"-x264-params", "a b=1"}},
+      {"-vf $(rm) -an", {"-vf", "$(rm)", "-an"}},
+      {"-metadata \"\"", {"-metadata", ""}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> words;
+    std::string error;
+    EXPECT_TRUE(SplitEncodeWords(c.text, &words, &error)) << c.text << ": " << error;
+    EXPECT_EQ(words, c.words) << c.text;
+  }
+}
+
+// No word may become a file of its own, name one, or change the container.
+TEST(EncodeWords, RefusesWhatWouldPickAFile) {
+  for (const char* text : {"out.mkv", "-c:v libx264 out.mkv", "-an out.mkv", "-crf", "-f avi", "-y",
+                           "-i x.mp4", "-pass 1", "-passlogfile /tmp/x", "-progress x",
+                           "-vstats_file x", "-metadata \"open", "-c:v 'open"}) {
+    std::vector<std::string> words;
+    std::string error;
+    EXPECT_FALSE(SplitEncodeWords(text, &words, &error)) << text;
+    EXPECT_FALSE(error.empty()) << text;
+  }
 }
 
 }  // namespace

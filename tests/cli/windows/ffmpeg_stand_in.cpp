@@ -3,7 +3,9 @@
 // Windows' C runtime splits its command line, one per line in UTF-8 to the
 // file QUORVEL_STAND_IN_LOG names; then answers as the program it is named
 // for would: ffprobe with one 16x8 4:2:0 video stream, ffmpeg with two frames
-// of it as YUV4MPEG2.
+// of it as YUV4MPEG2; ffmpeg reading YUV4MPEG2 on its standard input (an
+// encoder) reads it to its end and writes "encoded N bytes" to the file: URL
+// that is its last word.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -36,6 +38,18 @@ int main() {
         "[STREAM]\nindex=0\ncodec_type=video\nwidth=16\nheight=8\npix_fmt=yuv420p\n"
         "field_order=tt\nchroma_location=left\n[/STREAM]\n");
     return 0;
+  }
+  const std::wstring last = argv[argc - 1];
+  for (int i = 1; i < argc; ++i) {
+    if (std::wcscmp(argv[i], L"pipe:0") != 0) continue;
+    _setmode(_fileno(stdin), _O_BINARY);
+    size_t bytes = 0;
+    while (std::getchar() != EOF) ++bytes;
+    if (last.rfind(L"file:", 0) != 0) return 3;
+    std::FILE* out = _wfopen(last.c_str() + 5, L"wb");
+    if (out == nullptr) return 4;
+    std::fprintf(out, "encoded %zu bytes\n", bytes);
+    return std::fclose(out) == 0 ? 0 : 5;
   }
   std::printf("YUV4MPEG2 W16 H8 F25:1 It A1:1 C420mpeg2\n");
   for (int frame = 0; frame < 2; ++frame) {

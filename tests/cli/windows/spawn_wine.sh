@@ -41,6 +41,23 @@ for name in 'plain.mts' 'two  spaces.mts' '日本語の動画.mts' '-i' 'http:x'
   [ "$(grep -cxF -- "file:$name" "$dir/log")" -eq 2 ] || fail "$name: $(cat "$dir/log")"
   [ "$(grep -c FRAME "$dir/out.y4m")" -eq 2 ] || fail "$name: not the stand-in's frames"
 done
+# A container: --encode's words whole (quotes, backslashes before a quote
+# and at the end, Japanese), the stand-in's file renamed into place, no
+# temporary file left.
+mkdir "$dir/out put"
+QUORVEL_STAND_IN_LOG=$(winpath "$dir/log")
+rm -f "$dir/log"
+q -q --ffmpeg "$tools" --encode '-metadata "title=say \"hi\" 日本" -metadata:s:v "a\\\"b" -tag:v "end\\"' \
+  "$dir/clips/plain.mts" "$(winpath "$dir/out put")\\出力.mkv"
+status=$?
+[ "$status" -eq 0 ] || fail "container: exit status $status"
+for word in 'title=say "hi" 日本' 'a\"b' 'end\'; do
+  grep -qxF -- "$word" "$dir/log" || fail "container: --encode word <$word> not whole: $(cat "$dir/log")"
+done
+# (the stream ffmpeg was given: the one written to a .y4m of the same input)
+[ "$(cat "$dir/out put/出力.mkv" 2> /dev/null)" = "encoded $(stat -c %s "$dir/out.y4m") bytes" ] ||
+  fail "container: $(cat "$dir/out put/出力.mkv")"
+[ -z "$(ls -A "$dir/out put" | grep quorvel-)" ] || fail "container: $(ls -A "$dir/out put")"
 # The folder from the environment; none there: the message.
 QUORVEL_FFMPEG=$tools q -q "$dir/clips/plain.mts" "$dir/out.y4m" || fail "QUORVEL_FFMPEG"
 q -q --ffmpeg 'C:\nowhere' "$dir/clips/plain.mts" "$dir/out.y4m" 2> "$dir/err"
