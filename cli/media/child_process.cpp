@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/language/translate.h"
 #include "cli/media/child_process.h"
 
 namespace quorvel::cli {
@@ -14,7 +15,7 @@ bool RunForOutput(const std::string& program, const std::vector<std::string>& ar
   while ((n = std::fread(buffer, 1, sizeof(buffer), child.Stream())) > 0) output->append(buffer, n);
   if (child.Finish()) return true;
   *error = LastErrorLine(child.ErrorOutput());
-  if (error->empty()) *error = program + " failed";
+  if (error->empty()) *error = Tr("%1$s failed", program);
   return false;
 }
 

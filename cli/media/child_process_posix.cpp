@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+#include "cli/language/error_text.h"
+#include "cli/language/translate.h"
 #include "cli/media/child_process.h"
 
 extern char** environ;
@@ -92,11 +94,11 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   *notFound = false;
   int data[2], errors[2];
   if (pipe2(data, O_CLOEXEC) != 0) {
-    *error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    *error = Tr("cannot make a pipe: %1$s", ErrorText(errno));
     return false;
   }
   if (pipe2(errors, O_CLOEXEC) != 0) {
-    *error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    *error = Tr("cannot make a pipe: %1$s", ErrorText(errno));
     close(data[0]);
     close(data[1]);
     return false;
@@ -131,7 +133,7 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     close(ourEnd);
     close(errors[0]);
     *notFound = err == ENOENT || err == ENOTDIR;
-    *error = "cannot run " + program + ": " + std::strerror(err);
+    *error = Tr("cannot run %1$s: %2$s", program, ErrorText(err));
     return false;
   }
   system_->pid = pid;
@@ -141,7 +143,7 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   stream_ = fdopen(ourEnd, readsOutput ? "rb" : "wb");
   if (stream_ == nullptr) {
     close(ourEnd);
-    *error = std::string("cannot open a pipe: ") + std::strerror(errno);
+    *error = Tr("cannot open a pipe: %1$s", ErrorText(errno));
     Kill();
     return false;
   }

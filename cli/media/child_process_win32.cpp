@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "cli/common/utf16.h"
+#include "cli/language/translate.h"
 #include "cli/media/child_process.h"
 
 namespace quorvel::cli {
@@ -61,9 +62,7 @@ HANDLE ChildJob() {
   return job;
 }
 
-std::string LastSystemError(const char* what) {
-  return std::string(what) + " (error " + std::to_string(GetLastError()) + ")";
-}
+std::string PipeError() { return Tr("cannot make a pipe (error %1$d)", GetLastError()); }
 
 }  // namespace
 
@@ -112,7 +111,7 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   const std::wstring exe = FindProgram(program);
   *notFound = exe.empty();
   if (exe.empty()) {
-    *error = "cannot run " + program + ": not found";
+    *error = Tr("cannot run %1$s: not found", program);
     return false;
   }
   std::vector<std::wstring> words = {exe};
@@ -121,7 +120,7 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
   HANDLE dataRead, dataWrite, errorRead, errorWrite;
   if (!CreatePipe(&dataRead, &dataWrite, &inherit, 1 << 20)) {
-    *error = LastSystemError("cannot make a pipe");
+    *error = PipeError();
     return false;
   }
   CreatePipe(&errorRead, &errorWrite, &inherit, 0);
@@ -149,7 +148,7 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   if (!made) {
     CloseHandle(ours);
     CloseHandle(errorRead);
-    *error = "cannot run " + program + " (error " + std::to_string(madeError) + ")";
+    *error = Tr("cannot run %1$s (error %2$d)", program, madeError);
     return false;
   }
   if (ChildJob() != nullptr) AssignProcessToJobObject(ChildJob(), info.hProcess);
@@ -163,7 +162,7 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   stream_ = fd >= 0 ? _fdopen(fd, readsOutput ? "rb" : "wb") : nullptr;
   if (stream_ == nullptr) {
     if (fd >= 0) _close(fd);
-    *error = "cannot open a pipe";
+    *error = Tr("cannot open a pipe: %1$s", "_open_osfhandle");
     Kill();
     return false;
   }

@@ -1,4 +1,5 @@
 #include "cli/media/ffmpeg_tools.h"
+#include "cli/language/translate.h"
 
 #include <cstdlib>
 
@@ -30,13 +31,19 @@ std::string FfmpegTools::Program(const char* name) const {
 
 std::string FfmpegTools::MissingMessage(const char* name) const {
   const std::string dir = Folder(*this);
-  const std::string where = dir.empty() ? std::string(name) + " was not found on PATH"
-                                        : std::string(name) + " was not found in " + dir;
-  return where +
-         "; files other than YUV4MPEG2 are read and written through ffmpeg and ffprobe: "
-         "install them (Debian, Ubuntu: apt install ffmpeg; Windows: the builds linked from "
-         "ffmpeg.org), then put them on PATH or name their folder with --ffmpeg DIR or "
-         "QUORVEL_FFMPEG";
+  if (dir.empty())
+    return Tr(
+        "%1$s was not found on PATH; files other than YUV4MPEG2 are read and written "
+        "through ffmpeg and ffprobe: install them (Debian, Ubuntu: apt install ffmpeg; "
+        "Windows: the builds linked from ffmpeg.org), then put them on PATH or name "
+        "their folder with --ffmpeg DIR or QUORVEL_FFMPEG",
+        name);
+  return Tr(
+      "%1$s was not found in %2$s; files other than YUV4MPEG2 are read and written "
+      "through ffmpeg and ffprobe: install them (Debian, Ubuntu: apt install ffmpeg; "
+      "Windows: the builds linked from ffmpeg.org), then put them on PATH or name their "
+      "folder with --ffmpeg DIR or QUORVEL_FFMPEG",
+      name, dir);
 }
 
 }  // namespace quorvel::cli

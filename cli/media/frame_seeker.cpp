@@ -1,4 +1,5 @@
 #include "cli/media/frame_seeker.h"
+#include "cli/language/translate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,7 +63,7 @@ bool ReadRun(const FfmpegTools& tools, const std::string& path, const StreamFact
   bool ok = reader.ReadHeader(&format, error);
   for (int64_t i = 0; ok && i < count; ++i) {
     ok = reader.ReadFrame(&frame, error) == Y4mReader::Result::kFrame;
-    if (!ok && error->empty()) *error = "frame " + std::to_string(first + i) + " could not be had";
+    if (!ok && error->empty()) *error = Tr("frame %1$d could not be had", first + i);
     if (ok) ok = each(first + i, frame, error);
   }
   if (ok) return true;
@@ -107,7 +108,7 @@ bool CountFrames(const FfmpegTools& tools, const std::string& path, const Stream
   }
   int64_t packets = std::atoll(output.c_str());
   if (packets <= 0) {
-    *error = path + ": its frames could not be counted";
+    *error = Tr("%1$s: its frames could not be counted", path);
     return false;
   }
   const double byDuration = facts.duration * FrameRate(facts.averageRate);

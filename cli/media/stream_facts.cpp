@@ -1,4 +1,5 @@
 #include "cli/media/stream_facts.h"
+#include "cli/language/translate.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -148,24 +149,23 @@ bool ProbeVideoStream(const FfmpegTools& tools, const std::string& path, int cho
     // "file:a.mp4: Invalid data found when processing input"
     const std::string url = FileUrl(path) + ": ";
     if (error->compare(0, url.size(), url) == 0) error->erase(0, url.size());
-    *error = notFound ? tools.MissingMessage("ffprobe") : path + ": " + *error;
+    *error = notFound ? tools.MissingMessage("ffprobe") : Tr("%1$s: %2$s", path, *error);
     return false;
   }
   const std::vector<StreamFacts> streams = ParseProbeOutput(output);
   if (streams.empty()) {
-    *error = path + " holds no video stream";
+    *error = Tr("%1$s holds no video stream", path);
     return false;
   }
   if (choice < 0 && streams.size() > 1) {
-    *error = path + " holds " + std::to_string(streams.size()) +
-             " video streams; choose one with --stream N (0 to " +
-             std::to_string(streams.size() - 1) + ")";
+    *error = Tr("%1$s holds %2$d video streams; choose one with --stream N (0 to %3$d)", path,
+                streams.size(), streams.size() - 1);
     return false;
   }
   if (choice >= int(streams.size())) {
-    *error = "--stream " + std::to_string(choice) + ": " + path + " holds " +
-             std::to_string(streams.size()) + " video stream" + (streams.size() == 1 ? "" : "s") +
-             " (0 to " + std::to_string(streams.size() - 1) + ")";
+    *error = TrN("--stream %1$d: %2$s holds %3$d video stream (0 to %4$d)",
+                 "--stream %1$d: %2$s holds %3$d video streams (0 to %4$d)", streams.size(), choice,
+                 path, streams.size(), streams.size() - 1);
     return false;
   }
   *facts = streams[choice < 0 ? 0 : size_t(choice)];

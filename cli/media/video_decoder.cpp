@@ -1,4 +1,5 @@
 #include "cli/media/video_decoder.h"
+#include "cli/language/translate.h"
 
 namespace quorvel::cli {
 namespace {
@@ -18,14 +19,15 @@ bool CheckDecodable(const std::string& path, const StreamFacts& facts, std::stri
       facts.bitDepth != 13 && facts.bitDepth != 15)
     return true;
   if (facts.chroma == 0) {
-    *error = path + ": the video is not YCbCr 4:2:0 (" +
-             (facts.pixFmt.empty() ? "no pixel format known" : facts.pixFmt) +
-             "); the filter takes 4:2:0 video";
+    *error = Tr("%1$s: the video is not YCbCr 4:2:0 (%2$s); the filter takes 4:2:0 video", path,
+                facts.pixFmt.empty() ? Tr("no pixel format known") : facts.pixFmt);
   } else {
     const std::string layout = std::to_string(facts.chroma);
-    *error = path + ": the video is " + layout.substr(0, 1) + ":" + layout.substr(1, 1) + ":" +
-             layout.substr(2, 1) + " (" + facts.pixFmt +
-             "); the filter rebuilds the chroma of 4:2:0 video only";
+    *error =
+        Tr("%1$s: the video is %2$s (%3$s); the filter rebuilds the chroma of 4:2:0 video "
+           "only",
+           path, layout.substr(0, 1) + ":" + layout.substr(1, 1) + ":" + layout.substr(2, 1),
+           facts.pixFmt);
   }
   return false;
 }

@@ -1,4 +1,5 @@
 #include "cli/media/video_encoder.h"
+#include "cli/language/translate.h"
 
 #include <algorithm>
 #include <cctype>
@@ -102,7 +103,7 @@ bool SplitWords(const std::string& text, std::vector<std::string>* words, std::s
         word += text[j];
       }
       if (j == text.size()) {
-        *error = std::string("--encode: a ") + c + " is not closed";
+        *error = Tr("--encode: a %1$s is not closed", c);
         return false;
       }
       i = j;
@@ -131,18 +132,19 @@ bool SplitEncodeWords(const std::string& text, std::vector<std::string>* words,
   for (size_t i = 0; i < words->size(); ++i) {
     const std::string& w = (*words)[i];
     if (w.size() < 2 || w[0] != '-') {
-      *error = "--encode: \"" + w +
-               "\" is not an option; --encode takes ffmpeg's encoding options with their "
-               "values (such as \"-c:v libx264 -crf 18\"), never a file";
+      *error =
+          Tr("--encode: \"%1$s\" is not an option; --encode takes ffmpeg's encoding "
+             "options with their values (such as \"-c:v libx264 -crf 18\"), never a file",
+             w);
       return false;
     }
     if (Refused(w)) {
-      *error = "--encode: " + w + " is not taken; the output's name and container are OUTPUT's";
+      *error = Tr("--encode: %1$s is not taken; the output's name and container are OUTPUT's", w);
       return false;
     }
     if (TakesNoValue(w)) continue;
     if (++i == words->size()) {
-      *error = "--encode: " + w + " needs a value";
+      *error = Tr("--encode: %1$s needs a value", w);
       return false;
     }
   }
@@ -184,9 +186,10 @@ std::vector<std::string> EncodeArguments(const EncodeJob& job) {
 
 bool CheckEncodable(const EncodeJob& job, std::string* error) {
   if (TakesFfv1(job.container) || job.bitDepth <= 10 || !job.encode.empty()) return true;
-  *error = "lossless H.264, MP4's default here, goes to 10 bits, and the video is " +
-           std::to_string(job.bitDepth) +
-           "-bit: write .mkv or .mov (FFV1), or choose a codec with --encode";
+  *error =
+      Tr("lossless H.264, MP4's default here, goes to 10 bits, and the video is %1$d-bit: "
+         "write .mkv or .mov (FFV1), or choose a codec with --encode",
+         job.bitDepth);
   return false;
 }
 

@@ -1,4 +1,5 @@
 #include "cli/stream/video_output.h"
+#include "cli/language/translate.h"
 
 namespace quorvel::cli {
 
@@ -28,8 +29,10 @@ bool VideoOutput::Commit(std::string* error) {
   if (encoder_) {
     const bool flushed = std::fflush(encoder_->Stream()) == 0;
     if (!encoder_->Finish() || !flushed) {
-      *error = "ffmpeg could not write " + Name() + ": " + LastErrorLine(encoder_->ErrorOutput()) +
-               " (--encode chooses other codecs, such as --encode \"-c:a aac\")";
+      *error =
+          Tr("ffmpeg could not write %1$s: %2$s (--encode chooses other codecs, such as "
+             "--encode \"-c:a aac\")",
+             Name(), LastErrorLine(encoder_->ErrorOutput()));
       Discard();
       return false;
     }
@@ -46,7 +49,8 @@ std::string VideoOutput::WriteFailure(int err) {
   if (!encoder_) return WriteErrorMessage(err);
   encoder_->Kill();
   const std::string reason = LastErrorLine(encoder_->ErrorOutput());
-  return "ffmpeg stopped writing " + Name() + (reason.empty() ? "" : ": " + reason);
+  return reason.empty() ? Tr("ffmpeg stopped writing %1$s", Name())
+                        : Tr("ffmpeg stopped writing %1$s: %2$s", Name(), reason);
 }
 
 }  // namespace quorvel::cli
