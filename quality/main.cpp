@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,31 +66,35 @@ std::string Db(double v, bool sign = false) {
   return text;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// What the command line asks for.
+struct QualityOptions {
   double goal = 0.05;
-  std::string ffmpeg = "ffmpeg", plugin;
+  std::string ffmpeg = "ffmpeg", plugin, source;
   bool noFfmpeg = false, ffmpegNamed = false;
-  auto takeGoal = [&goal](const std::string& v, std::string* error) {
+  char scan = 0;
+  std::string note;  // said under the heading
+};
+
+// Parses the command line; an exit status when the program stops there.
+std::optional<int> ParseQualityOptions(int argc, char** argv, QualityOptions* o) {
+  auto takeGoal = [o](const std::string& v, std::string* error) {
     char* end = nullptr;
-    goal = std::strtod(v.c_str(), &end);
-    if (*end == '\0' && goal >= 0) return true;
+    o->goal = std::strtod(v.c_str(), &end);
+    if (*end == '\0' && o->goal >= 0) return true;
     *error = "--goal takes decibels from 0, not \"" + v + "\"";
     return false;
   };
-  auto takeFfmpeg = [&](const std::string& v, std::string*) {
-    ffmpeg = v;
-    ffmpegNamed = true;
+  auto takeFfmpeg = [o](const std::string& v, std::string*) {
+    o->ffmpeg = v;
+    o->ffmpegNamed = true;
     return true;
   };
-  char scan = 0;
-  std::vector<cli::Option> options = cli::ScanOptions(&scan);
+  std::vector<cli::Option> options = cli::ScanOptions(&o->scan);
   options.insert(options.end(), {
                                     cli::ValueOption({}, "--goal", takeGoal),
                                     cli::ValueOption({}, "--ffmpeg", takeFfmpeg),
-                                    cli::SwitchOption({}, "--no-ffmpeg", &noFfmpeg),
-                                    cli::TextOption("--plugin", &plugin),
+                                    cli::SwitchOption({}, "--no-ffmpeg", &o->noFfmpeg),
+                                    cli::TextOption("--plugin", &o->plugin),
                                 });
   std::vector<std::string> positional;
   bool help = false;
@@ -103,53 +108,65 @@ int main(int argc, char** argv) {
   if (positional.size() > 1)
     return cli::FailUsage(kCommand, "one source at most, not \"" + positional[0] + "\" and \"" +
                                         positional[1] + "\"");
-  const std::string source = positional.empty() ? "" : positional[0];
-  if (source.empty() && scan != 0)
+  o->source = positional.empty() ? "" : positional[0];
+  if (o->source.empty() && o->scan != 0)
     return cli::FailUsage(kCommand, "--progressive and --interlaced are for a SOURCE");
-  std::string note;
-  if (noFfmpeg) {
-    ffmpeg.clear();
-  } else if (!ffmpegNamed && !OnPath(ffmpeg)) {
-    note = "(ffmpeg is not installed: its column is left out)\n";
-    ffmpeg.clear();
+  if (o->noFfmpeg) {
+    o->ffmpeg.clear();
+  } else if (!o->ffmpegNamed && !OnPath(o->ffmpeg)) {
+    o->note = "(ffmpeg is not installed: its column is left out)\n";
+    o->ffmpeg.clear();
   }
-  if (source == "-" && !ffmpeg.empty())
+  if (o->source == "-" && !o->ffmpeg.empty())
     return cli::FailUsage(kCommand,
                           "ffmpeg's figure reads the source twice: name a file, "
                           "or leave ffmpeg out with --no-ffmpeg");
+  return std::nullopt;
+}
 
-  // The built-in clip's four versions, or the source.
-  std::vector<std::unique_ptr<quality::SourceClip>> clips;
-  std::vector<bool> scans;
-  if (source.empty()) {
+// The built-in clip's four versions, or the source; each one's scan.
+bool OpenClips(const QualityOptions& o, std::vector<std::unique_ptr<quality::SourceClip>>* clips,
+               std::vector<bool>* scans, std::string* error) {
+  if (o.source.empty()) {
     for (const int bits : {8, 10})
       for (const bool interlaced : {false, true}) {
-        clips.push_back(std::make_unique<quality::SourceClip>(interlaced, bits));
-        scans.push_back(interlaced);
+        clips->push_back(std::make_unique<quality::SourceClip>(interlaced, bits));
+        scans->push_back(interlaced);
       }
-  } else {
-    clips.push_back(std::make_unique<quality::SourceClip>(source));
-    bool interlaced = false;
-    if (!clips[0]->Open(&error) ||
-        !cli::ChooseInterlaced(scan, clips[0]->Format().interlace, &interlaced, &error))
-      return cli::Fail(kCommand, error);
-    scans.push_back(interlaced);
+    return true;
   }
+  clips->push_back(std::make_unique<quality::SourceClip>(o.source));
+  bool interlaced = false;
+  if (!(*clips)[0]->Open(error) ||
+      !cli::ChooseInterlaced(o.scan, (*clips)[0]->Format().interlace, &interlaced, error))
+    return false;
+  scans->push_back(interlaced);
+  return true;
+}
 
-  const std::unique_ptr<host::PluginHost> host = cli::LoadPlugin(plugin, &error);
+}  // namespace
+
+int main(int argc, char** argv) {
+  QualityOptions o;
+  if (const std::optional<int> stop = ParseQualityOptions(argc, argv, &o)) return *stop;
+  std::vector<std::unique_ptr<quality::SourceClip>> clips;
+  std::vector<bool> scans;
+  std::string error;
+  if (!OpenClips(o, &clips, &scans, &error)) return cli::Fail(kCommand, error);
+  const std::unique_ptr<host::PluginHost> host = cli::LoadPlugin(o.plugin, &error);
   if (!host) return cli::Fail(kCommand, error);
 
   const cli::Y4mFormat& first = clips[0]->Format();
   std::printf(
       "quality_check: %s, %dx%d, subsampled to 4:2:0 as quorvel compare makes it\n"
       "and rebuilt three ways; chroma PSNR against the 4:4:4 source over every frame.\n%s\n",
-      clips[0]->Name().c_str(), first.width, first.height, note.c_str());
+      clips[0]->Name().c_str(), first.width, first.height, o.note.c_str());
   std::printf("  %-20s %-24s %10s %15s %16s %18s\n", "clip", "quorvel's best setting", "quorvel",
               "zimg bilinear", "quorvel - zimg", "ffmpeg yuv444p");
   double worst = INFINITY;
   for (size_t i = 0; i < clips.size(); ++i) {
     quality::QualityFigures f;
-    if (!quality::MeasureQuality(*host, clips[i].get(), scans[i], ffmpeg, &f, &error))
+    if (!quality::MeasureQuality(*host, clips[i].get(), scans[i], o.ffmpeg, &f, &error))
       return cli::Fail(kCommand, error);
     const double margin = f.quorvel - f.zimg;
     worst = std::min(worst, margin);
@@ -160,9 +177,9 @@ int main(int argc, char** argv) {
                 Db(margin, true).c_str(), f.ffmpeg ? Db(*f.ffmpeg).c_str() : "-");
     std::fflush(stdout);
   }
-  const bool met = worst >= -goal;
+  const bool met = worst >= -o.goal;
   std::printf("\nGoal, the best setting at most %.3g dB below zimg bilinear%s: %s (closest %s).\n",
-              goal, clips.size() > 1 ? " on every clip" : "", met ? "met" : "MISSED",
+              o.goal, clips.size() > 1 ? " on every clip" : "", met ? "met" : "MISSED",
               Db(worst, true).c_str());
   return met ? cli::kExitOk : cli::kExitFailed;
 }

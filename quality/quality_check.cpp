@@ -100,6 +100,30 @@ bool ScoreFfmpegOutput(const std::string& path, SourceClip* clip, int64_t frames
   return true;
 }
 
+// The 4:2:0 that ffmpeg will read, written in `scratch`: the clip's header
+// made 4:2:0 as the subsampler makes it.
+bool Open420ForFfmpeg(const SourceClip& clip, bool interlaced, ScratchDir* scratch, File* stream420,
+                      std::unique_ptr<cli::Y4mWriter>* writer, std::string* path420,
+                      std::string* error) {
+  if (!scratch->Make(error)) return false;
+  *path420 = scratch->File("source420.y4m");
+  stream420->reset(std::fopen(path420->c_str(), "wb"));
+  if (!*stream420) {
+    *error = "cannot write " + *path420;
+    return false;
+  }
+  *writer = std::make_unique<cli::Y4mWriter>(stream420->get());
+  cli::Y4mFormat f = clip.Format();
+  f.chroma444 = false;
+  f.colorTag = f.bitDepth == 8 ? "420mpeg2" : "";
+  f.interlace = interlaced ? 't' : 'p';
+  if (!(*writer)->WriteHeader(f)) {
+    *error = "cannot write " + *path420;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool MeasureQuality(const host::PluginHost& plugin, SourceClip* clip, bool interlaced,
@@ -109,24 +133,9 @@ bool MeasureQuality(const host::PluginHost& plugin, SourceClip* clip, bool inter
   File stream420;
   std::unique_ptr<cli::Y4mWriter> writer;
   std::string path420;
-  if (!ffmpeg.empty()) {
-    if (!scratch.Make(error)) return false;
-    path420 = scratch.File("source420.y4m");
-    stream420.reset(std::fopen(path420.c_str(), "wb"));
-    if (!stream420) {
-      *error = "cannot write " + path420;
-      return false;
-    }
-    writer = std::make_unique<cli::Y4mWriter>(stream420.get());
-    cli::Y4mFormat f = clip->Format();
-    f.chroma444 = false;
-    f.colorTag = bitDepth == 8 ? "420mpeg2" : "";
-    f.interlace = interlaced ? 't' : 'p';
-    if (!writer->WriteHeader(f)) {
-      *error = "cannot write " + path420;
-      return false;
-    }
-  }
+  if (!ffmpeg.empty() &&
+      !Open420ForFfmpeg(*clip, interlaced, &scratch, &stream420, &writer, &path420, error))
+    return false;
 
   if (!clip->Rewind(error)) return false;
   cli::SettingComparison comparison(plugin, interlaced);

@@ -100,93 +100,119 @@ CropRect ChooseCrop(const Planes& source, const Planes& worse, const Planes& bet
   return chosen;
 }
 
-RgbImage ComparisonPicture(const std::vector<std::string>& heading,
-                           const std::vector<PicturePanel>& panels, const CropRect& crop) {
-  const int m = Magnification(crop);
-  const int32_t pw = crop.w * m, ph = crop.h * m;
-  const int32_t n = int32_t(panels.size());
-  const Planes& frame = *panels.front().planes;
-  const int bits = frame.bitDepth;
+namespace {
 
-  // The thumbnail: the first panel's whole frame, shrunk by a whole factor to
-  // fit kThumbnailWidth x kThumbnailHeight; at least a pixel each way.
-  const int32_t shrink =
-      std::max<int32_t>({1, (frame.width + kThumbnailWidth - 1) / kThumbnailWidth,
-                         (frame.height + kThumbnailHeight - 1) / kThumbnailHeight});
+// The thumbnail of `frame` at (tx, ty), each pixel the mean of a
+// shrink x shrink box (cut at the frame's edge), with the crop outlined
+// white inside black, to show on any picture.
+void DrawThumbnail(const Planes& frame, int32_t shrink, int32_t tx, int32_t ty,
+                   const CropRect& crop, RgbImage* image) {
   const int32_t tw = std::max(1, frame.width / shrink), th = std::max(1, frame.height / shrink);
-
-  int32_t headingWidth = 0;
-  for (const std::string& line : heading)
-    headingWidth = std::max(headingWidth, RgbImage::TextWidth(line, kTextScale));
-  size_t labelLines = 0;
-  int32_t column = pw;  // a panel's width, or its widest label's
-  for (const PicturePanel& p : panels) {
-    labelLines = std::max(labelLines, p.labels.size());
-    for (const std::string& label : p.labels)
-      column = std::max(column, RgbImage::TextWidth(label, kTextScale));
-  }
-
-  const int32_t width =
-      std::max(2 * kMargin + n * column + (n - 1) * kGap, 2 * kMargin + headingWidth + kGap + tw);
-  const int32_t headingHeight = std::max(int32_t(heading.size()) * kLineHeight, th);
-  const int32_t labelsTop = kMargin + headingHeight + kGap;
-  const int32_t row1Top = labelsTop + int32_t(labelLines) * kLineHeight + kLineHeight;
-  const int32_t row2Top = row1Top + ph + kGap + kLineHeight;
-  const int32_t height = row2Top + ph + kMargin;
-  RgbImage image(width, height, kBackground);
-
-  for (size_t i = 0; i < heading.size(); ++i)
-    image.DrawText(kMargin, kMargin + int32_t(i) * kLineHeight, heading[i], kTextScale,
-                   i == 0 ? kTitle : kText);
-
-  // Thumbnail at the top right, box-averaged, with the crop outlined.
-  const int32_t tx = width - kMargin - tw, ty = kMargin;
   for (int32_t y = 0; y < th; ++y)
     for (int32_t x = 0; x < tw; ++x) {
-      // The box, cut at the frame's edge (a side shorter than the factor).
       const int32_t bw = std::min(shrink, frame.width - x * shrink);
       const int32_t bh = std::min(shrink, frame.height - y * shrink);
       int64_t r = 0, g = 0, b = 0;
       for (int32_t j = 0; j < bh; ++j)
         for (int32_t i = 0; i < bw; ++i) {
           const size_t at = size_t(y * shrink + j) * frame.width + size_t(x * shrink + i);
-          const Rgb8 c = YccToRgb(frame.y[at], frame.cb[at], frame.cr[at], bits);
+          const Rgb8 c = YccToRgb(frame.y[at], frame.cb[at], frame.cr[at], frame.bitDepth);
           r += c.r;
           g += c.g;
           b += c.b;
         }
       const int64_t area = int64_t{bw} * bh;
-      image.Set(tx + x, ty + y, Rgb8{uint8_t(r / area), uint8_t(g / area), uint8_t(b / area)});
+      image->Set(tx + x, ty + y, Rgb8{uint8_t(r / area), uint8_t(g / area), uint8_t(b / area)});
     }
   const int32_t cx = tx + crop.x / shrink, cy = ty + crop.y / shrink;
   const int32_t cw = std::max(crop.w / shrink, 2), ch = std::max(crop.h / shrink, 2);
-  // White inside black, to show on any picture.
   for (int32_t ring = 1; ring <= 2; ++ring) {
     const Rgb8 c = ring == 1 ? kMarkerInner : kMarkerOuter;
-    image.FillRect(cx - ring, cy - ring, cw + 2 * ring, 1, c);
-    image.FillRect(cx - ring, cy + ch + ring - 1, cw + 2 * ring, 1, c);
-    image.FillRect(cx - ring, cy - ring, 1, ch + 2 * ring, c);
-    image.FillRect(cx + cw + ring - 1, cy - ring, 1, ch + 2 * ring, c);
+    image->FillRect(cx - ring, cy - ring, cw + 2 * ring, 1, c);
+    image->FillRect(cx - ring, cy + ch + ring - 1, cw + 2 * ring, 1, c);
+    image->FillRect(cx - ring, cy - ring, 1, ch + 2 * ring, c);
+    image->FillRect(cx + cw + ring - 1, cy - ring, 1, ch + 2 * ring, c);
   }
+}
 
-  image.DrawText(kMargin, row1Top - kLineHeight, "Colour", kTextScale, kText);
-  image.DrawText(kMargin, row2Top - kLineHeight, "Chroma alone, on flat grey", kTextScale, kText);
+// Where the parts of the picture go.
+struct PictureLayout {
+  int m = 1;           // magnification
+  int32_t column = 0;  // a panel's width, or its widest label's
+  int32_t shrink = 1;  // the thumbnail's factor
+  int32_t width = 0, height = 0;
+  int32_t thumbnailX = 0;  // its left edge
+  int32_t labelsTop = 0, row1Top = 0, row2Top = 0;
+};
+
+PictureLayout LayOut(const std::vector<std::string>& heading,
+                     const std::vector<PicturePanel>& panels, const CropRect& crop) {
+  PictureLayout l;
+  l.m = Magnification(crop);
+  const int32_t pw = crop.w * l.m, ph = crop.h * l.m;
+  const int32_t n = int32_t(panels.size());
+  const Planes& frame = *panels.front().planes;
+  // The thumbnail: the first panel's whole frame, shrunk by a whole factor to
+  // fit kThumbnailWidth x kThumbnailHeight; at least a pixel each way.
+  l.shrink = std::max<int32_t>({1, (frame.width + kThumbnailWidth - 1) / kThumbnailWidth,
+                                (frame.height + kThumbnailHeight - 1) / kThumbnailHeight});
+  const int32_t tw = std::max(1, frame.width / l.shrink), th = std::max(1, frame.height / l.shrink);
+  int32_t headingWidth = 0;
+  for (const std::string& line : heading)
+    headingWidth = std::max(headingWidth, RgbImage::TextWidth(line, kTextScale));
+  size_t labelLines = 0;
+  l.column = pw;
+  for (const PicturePanel& p : panels) {
+    labelLines = std::max(labelLines, p.labels.size());
+    for (const std::string& label : p.labels)
+      l.column = std::max(l.column, RgbImage::TextWidth(label, kTextScale));
+  }
+  l.width =
+      std::max(2 * kMargin + n * l.column + (n - 1) * kGap, 2 * kMargin + headingWidth + kGap + tw);
+  const int32_t headingHeight = std::max(int32_t(heading.size()) * kLineHeight, th);
+  l.labelsTop = kMargin + headingHeight + kGap;
+  l.row1Top = l.labelsTop + int32_t(labelLines) * kLineHeight + kLineHeight;
+  l.row2Top = l.row1Top + ph + kGap + kLineHeight;
+  l.height = l.row2Top + ph + kMargin;
+  l.thumbnailX = l.width - kMargin - tw;
+  return l;
+}
+
+// Each panel's labels and its crop magnified, in colour and as chroma alone.
+void DrawPanels(const std::vector<PicturePanel>& panels, const CropRect& crop,
+                const PictureLayout& l, RgbImage* image) {
+  const int bits = panels.front().planes->bitDepth;
   const uint16_t grey = uint16_t(126u << (bits - 8));
-  for (int32_t p = 0; p < n; ++p) {
-    const int32_t left = kMargin + p * (column + kGap);
+  for (int32_t p = 0; p < int32_t(panels.size()); ++p) {
+    const int32_t left = kMargin + p * (l.column + kGap);
     const Planes& planes = *panels[p].planes;
-    for (size_t l = 0; l < panels[p].labels.size(); ++l)
-      image.DrawText(left, labelsTop + int32_t(l) * kLineHeight, panels[p].labels[l], kTextScale,
-                     l == 0 ? kTitle : kText);
+    for (size_t i = 0; i < panels[p].labels.size(); ++i)
+      image->DrawText(left, l.labelsTop + int32_t(i) * kLineHeight, panels[p].labels[i], kTextScale,
+                      i == 0 ? kTitle : kText);
     for (int32_t y = 0; y < crop.h; ++y)
       for (int32_t x = 0; x < crop.w; ++x) {
         const size_t at = size_t(crop.y + y) * planes.width + size_t(crop.x + x);
-        image.FillRect(left + x * m, row1Top + y * m, m, m,
-                       YccToRgb(planes.y[at], planes.cb[at], planes.cr[at], bits));
-        image.FillRect(left + x * m, row2Top + y * m, m, m,
-                       YccToRgb(grey, planes.cb[at], planes.cr[at], bits));
+        image->FillRect(left + x * l.m, l.row1Top + y * l.m, l.m, l.m,
+                        YccToRgb(planes.y[at], planes.cb[at], planes.cr[at], bits));
+        image->FillRect(left + x * l.m, l.row2Top + y * l.m, l.m, l.m,
+                        YccToRgb(grey, planes.cb[at], planes.cr[at], bits));
       }
   }
+}
+
+}  // namespace
+
+RgbImage ComparisonPicture(const std::vector<std::string>& heading,
+                           const std::vector<PicturePanel>& panels, const CropRect& crop) {
+  const PictureLayout l = LayOut(heading, panels, crop);
+  RgbImage image(l.width, l.height, kBackground);
+  for (size_t i = 0; i < heading.size(); ++i)
+    image.DrawText(kMargin, kMargin + int32_t(i) * kLineHeight, heading[i], kTextScale,
+                   i == 0 ? kTitle : kText);
+  DrawThumbnail(*panels.front().planes, l.shrink, l.thumbnailX, kMargin, crop, &image);
+  image.DrawText(kMargin, l.row1Top - kLineHeight, "Colour", kTextScale, kText);
+  image.DrawText(kMargin, l.row2Top - kLineHeight, "Chroma alone, on flat grey", kTextScale, kText);
+  DrawPanels(panels, crop, l, &image);
   return image;
 }
 
