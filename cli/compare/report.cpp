@@ -77,7 +77,7 @@ bool TagDisagrees(const CompareSummary& m) {
   return readInterlaced && v.order != 0 && v.order != m.tag;
 }
 
-// How a still clip's chroma reads as made, and on what evidence.
+// How a still or interlaced clip's chroma reads as made, and on what evidence.
 std::string SubsamplingLine(const CompareSummary::Subsampling& s) {
   const bool fields = s.MadeByFields();
   const std::string way = fields ? "field by field" : "from whole frames";
@@ -86,7 +86,9 @@ std::string SubsamplingLine(const CompareSummary::Subsampling& s) {
            "made field by field\nwith correlation " +
            Printf("%.2f", s.byFields) + ", from whole frames " + Printf("%.2f", s.wholeFrames) +
            "): taken as made " + way +
-           (s.tag == 't' || s.tag == 'b' ? ", as its I tag says.\n" : ".\n");
+           (s.interlacedScan               ? ", as its scan is interlaced.\n"
+            : s.tag == 't' || s.tag == 'b' ? ", as its I tag says.\n"
+                                           : ".\n");
   return "Its chroma reads as made " + way +
          ": its alternating lines follow the luma's made that way (correlation " +
          Printf("%.2f", fields ? s.byFields : s.wholeFrames) + ", against " +
@@ -110,6 +112,9 @@ std::string ScanLines(const CompareSummary& m) {
   } else if (m.Still()) {
     out += "Too little moves to tell: both readings fit, and both are scored.\n";
     if (m.subsampling.read) out += SubsamplingLine(m.subsampling);
+  } else if (m.subsampling.read) {
+    out += "Interlaced: the rows spread it field by field and as whole frames, both scored.\n";
+    out += SubsamplingLine(m.subsampling);
   }
   if (TagDisagrees(m))
     out += std::string("The stream's I tag says ") + TagScan(m.tag) + " (I" + m.tag +
@@ -163,8 +168,8 @@ std::string Header(const CompareSummary& m) {
   return out;
 }
 
-// A still clip's chroma as made from whole frames or by fields, with the
-// evidence; null where the scan was read or named.
+// A still or interlaced clip's chroma as made from whole frames or by
+// fields, with the evidence; null for a progressive clip or a named scan.
 std::string JsonSubsampling(const CompareSummary& m) {
   const CompareSummary::Subsampling& s = m.subsampling;
   if (!s.read) return "null";

@@ -36,18 +36,21 @@ struct CompareSummary {
   // chroma stand-in found the luma's choice this much worse than its own (dB).
   bool rankedByBoth = false;
   double chromaDisagreement = 0;
-  // A still clip's chroma, read as made from whole frames or field by field:
-  // how its alternating lines follow the luma's made each way (correlations).
+  // A still or interlaced clip's chroma, read as made from whole frames or
+  // field by field: how its alternating lines follow the luma's made each
+  // way (correlations).
   struct Subsampling {
     bool read = false;
     double wholeFrames = 0, byFields = 0;
-    char tag = '?';  // the stream's I tag, which decides where the two are too close to tell
+    char tag =
+        '?';  // the stream's I tag, which decides for a still clip where the two are too close
+    bool interlacedScan = false;  // read interlaced: too close to tell is field by field
     bool Clear() const {
       return byFields > wholeFrames + kSubsamplingMargin ||
              wholeFrames > byFields + kSubsamplingMargin;
     }
     bool MadeByFields() const {
-      return Clear() ? byFields > wholeFrames : tag == 't' || tag == 'b';
+      return Clear() ? byFields > wholeFrames : interlacedScan || tag == 't' || tag == 'b';
     }
   } subsampling;
   // Both spreads scored, as nothing moves enough to tell the scan.

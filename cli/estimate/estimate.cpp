@@ -45,9 +45,12 @@ struct Estimator::State {
   // Frame n: its scan read against the one before (as many as kScanFrames
   // allows), scored if sampled, kept for the picture.
   void Add(int64_t n, const Planes& in420, const Planes* truth) {
-    if (n > 0 && scanFrames_.Takes(n))
-      scanFrames_.Keep(n, ReadFrameScan(MeasureCombing(in420, previous_)));
-    if (scored_.Takes(n)) scored_.Keep(n, Score(truth, in420));
+    const bool scans = n > 0 && scanFrames_.Takes(n), scores = scored_.Takes(n);
+    const FrameScan scan = n > 0 && (scans || scores)
+                               ? ReadFrameScan(MeasureCombing(in420, previous_))
+                               : FrameScan::kNoEvidence;
+    if (scans) scanFrames_.Keep(n, scan);
+    if (scores) scored_.Keep(n, Score(truth, in420, scan, n > 0 ? &previous_ : nullptr));
     if (n == options_.keepFrame) {
       picture420_ = in420;
       if (truth != nullptr) pictureSource_ = *truth;
@@ -77,16 +80,29 @@ struct Estimator::State {
 
   // The stand-ins made as the reading will say the chroma was (known only
   // at the end: each way), spread that way; and, with no option naming the
-  // scan, spread the other way too, for a still clip.
-  ScoredFrame Score(const Planes* truth, const Planes& in420) {
+  // scan, spread the other way too. `scan` is the frame's own reading against
+  // `previous`, the frame before (null for the first).
+  ScoredFrame Score(const Planes* truth, const Planes& in420, FrameScan scan,
+                    const Planes* previous) {
     ScoredFrame scored;
+    Softening softening;
+    softening.previous = previous;
+    if (scan == FrameScan::kProgressive) softening.down = Softening::Down::kFrame;
+    else if (scan != FrameScan::kNoEvidence) softening.down = Softening::Down::kFieldsWhereMoving;
+    // With no motion that tells, the luma is softened as the chroma is made.
+    const bool softenedAsMade = scan == FrameScan::kNoEvidence;
+    if (!softenedAsMade) MakeLumaTarget(in420, softening, &lumaTarget_);
     for (int made : {0, 1}) {
       if (!ScoresSpread(made)) continue;
-      MakeLumaStandIn(in420, siting_, made == 1, &target_, &standIn_);
-      lumaMade_[made] = standIn_.cb;  // kept for a still clip's evidence
+      if (softenedAsMade) {
+        softening.down = made == 1 ? Softening::Down::kFields : Softening::Down::kFrame;
+        MakeLumaTarget(in420, softening, &lumaTarget_);
+      }
+      SubsampleLumaTarget(lumaTarget_, siting_, made == 1, &standIn_);
+      lumaMade_[made] = standIn_.cb;  // kept for the subsampling's evidence
       for (int spread : {0, 1})
         if (spread == made || summary_.scanOption == 0)
-          scored.luma[2 * made + spread] = comparisons_[spread]->Measure(target_, standIn_);
+          scored.luma[2 * made + spread] = comparisons_[spread]->Measure(lumaTarget_, standIn_);
       MakeChromaStandIn(in420, siting_, made == 1, &target_, &standIn_);
       for (int spread : {0, 1})
         if (spread == made || summary_.scanOption == 0)
@@ -109,14 +125,28 @@ struct Estimator::State {
     summary_.interlaced = summary_.scanOption != 0
                               ? summary_.scanOption == 'i'
                               : summary_.reading.scan == ScanVerdict::Scan::kInterlaced;
-    if (summary_.Still()) {
+    // How the chroma was made is read wherever the fields may differ: a
+    // still clip (a frozen interlaced frame) and an interlaced one, which
+    // ffmpeg, unless told, subsamples as whole frames.
+    if (summary_.Still() || (summary_.scanOption == 0 && summary_.interlaced)) {
       SubsamplingEvidence evidence;
       for (const auto& kept : scored_.Kept()) evidence.Add(kept.second.subsampling);
       summary_.subsampling.read = true;
       summary_.subsampling.tag = summary_.tag;
+      summary_.subsampling.interlacedScan = !summary_.Still();
       summary_.subsampling.wholeFrames = evidence.Correlation(0);
       summary_.subsampling.byFields = evidence.Correlation(1);
     }
+  }
+
+  // Whether the rows hold settings of `spread` (1 field by field): a named
+  // scan's alone; both where the clip is still or interlaced, as the
+  // stand-ins tell which suits the material (a fixed camera's interlaced
+  // video often rebuilds best as whole frames, and so does interlaced video
+  // subsampled as whole frames); else the progressive spread alone.
+  bool Offers(int spread) const {
+    if (!ScoresSpread(spread)) return false;
+    return summary_.scanOption != 0 || summary_.Still() || summary_.interlaced || spread == 0;
   }
 
   // Every setting of the spreads the reading leaves, best first: ranked by
@@ -126,10 +156,10 @@ struct Estimator::State {
   std::vector<SettingScore> Scores() {
     std::vector<SettingScore> byLuma, byBoth;
     for (int spread : {0, 1}) {
-      if (!ScoresSpread(spread) || (!summary_.Still() && (spread == 1) != summary_.interlaced))
-        continue;
+      if (!Offers(spread)) continue;
       ErrorTable luma, chroma, truth;
-      const int made = summary_.Still() ? (summary_.subsampling.MadeByFields() ? 1 : 0) : spread;
+      const int made = summary_.subsampling.read ? (summary_.subsampling.MadeByFields() ? 1 : 0)
+                                                 : (summary_.scanOption == 'i' ? 1 : 0);
       for (const auto& kept : scored_.Kept()) {
         luma.Add(kept.second.luma[2 * made + spread]);
         chroma.Add(kept.second.chroma[2 * made + spread]);
@@ -186,7 +216,7 @@ struct Estimator::State {
   std::vector<std::unique_ptr<SettingComparison>> comparisons_;  // per spread
   FrameSample<ScoredFrame> scored_;
   FrameSample<FrameScan> scanFrames_;
-  Planes target_, standIn_;
+  Planes lumaTarget_, target_, standIn_;
   std::vector<uint16_t> lumaMade_[2];  // the luma subsampled from whole frames, by fields
   Planes previous_;                    // the luma of the frame before
   Planes picture420_, pictureSource_;
@@ -233,15 +263,15 @@ bool EstimateStream(const EstimateOptions& options, FrameReader* frames,
 int64_t EstimateMemoryBytes(const Y4mFormat& stream, bool truth, bool picture) {
   // Per pixel: the frame as read (1.5 samples of 1 or 2 bytes) and as 16-bit
   // planes (3), the luma before it (2), the stand-ins' targets and 4:2:0
-  // (6 + 3), the host buffer spread and at work and a rebuilt frame for each
-  // of the two spreads (2 x (8 + 8 + 6)); the 4:4:4 it was made from, read
-  // (3 samples) and as planes (6) and made 4:2:0 (3); the picture adds the
-  // frame's 4:2:0 and 4:4:4 kept (3 + 6), two rebuilt frames (12) and the
-  // crop search's error maps and summed-area tables (32).
+  // (6 + 6 + 3) and the luma's softening (2 + 2), the host buffer spread and at work and a rebuilt
+  // frame for each of the two spreads (2 x (8 + 8 + 6)); the 4:4:4 it was made from, read (3
+  // samples) and as planes (6) and made 4:2:0 (3); the picture adds the frame's 4:2:0 and 4:4:4
+  // kept (3 + 6), two rebuilt frames (12) and the crop search's error maps and summed-area tables
+  // (32).
   const int64_t pixels = int64_t{stream.width} * stream.height;
   const int64_t sample = stream.bitDepth > 8 ? 2 : 1;
   const int64_t perPixel =
-      3 * sample / 2 + 3 + 2 + 9 + 44 + (truth ? 3 * sample + 9 : 0) + (picture ? 53 : 0);
+      3 * sample / 2 + 3 + 2 + 15 + 4 + 44 + (truth ? 3 * sample + 9 : 0) + (picture ? 53 : 0);
   return pixels * perPixel + (int64_t{64} << 20);  // and the program, its buffers and the rest
 }
 

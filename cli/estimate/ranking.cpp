@@ -32,6 +32,22 @@ double ChromaDisagreement(const std::vector<SettingScore>& byLuma) {
   return best <= 0 ? INFINITY : 10 * std::log10(lumaChoice / best);
 }
 
+// Vertical 3 first by less than kRepetitionTie on the luma over plain
+// vertical repetition (vertical 0, the same horizontal pass and spread):
+// repetition first.
+void PreferRepetitionInANearTie(std::vector<SettingScore>* byLuma) {
+  if (byLuma->empty() || byLuma->front().setting.vertical != 3) return;
+  const Setting& first = byLuma->front().setting;
+  for (auto it = byLuma->begin() + 1; it != byLuma->end(); ++it) {
+    if (it->setting.vertical != 0 || it->setting.horizontal != first.horizontal ||
+        it->setting.interlacedSpread != first.interlacedSpread)
+      continue;
+    if (it->chromaMse <= byLuma->front().chromaMse * std::pow(10.0, kRepetitionTie / 10))
+      std::rotate(byLuma->begin(), it, it + 1);
+    return;
+  }
+}
+
 }  // namespace
 
 Ranking RankEstimates(std::vector<SettingScore> byLuma, std::vector<SettingScore> byBoth) {
@@ -42,6 +58,7 @@ Ranking RankEstimates(std::vector<SettingScore> byLuma, std::vector<SettingScore
     r.scores = std::move(byBoth);
   } else {
     LeaveTiesToTheChroma(&byLuma);
+    PreferRepetitionInANearTie(&byLuma);
     r.scores = std::move(byLuma);
   }
   return r;

@@ -16,6 +16,12 @@ constexpr double kChromaDisagreement = 0.7;
 // chroma stand-in breaks: the luma's wrong-way gaps measured 0.01 to 0.07.
 constexpr double kLumaTie = 0.1;
 
+// dB below which vertical 3 first on the luma yields to plain vertical
+// repetition (same horizontal pass and spread): the luma, sharper than the
+// chroma, leans to interpolating; on the tuning clips such a lead was up to
+// 0.44 dB wrong, and where vertical 3 was truly better, by 0.05 dB at most.
+constexpr double kRepetitionTie = 0.15;
+
 // Frames whose scan is read, at most (up to twice this on long clips, spread
 // evenly): enough for a verdict, bounded in time.
 constexpr int64_t kScanFrames = 1000;
@@ -55,7 +61,7 @@ constexpr double kInterlacedShare = 0.5;
 // bottom first on the one seen).
 constexpr double kMixedFieldOrder = 0.25;
 
-// A still clip's subsampling correlations closer than this tell nothing:
+// A still or interlaced clip's subsampling correlations closer than this tell nothing:
 // interlaced frames read 0.1 to 0.5 apart, progressive ones within 0.06.
 constexpr double kSubsamplingMargin = 0.05;
 

@@ -673,7 +673,7 @@ void TrueFigures(const std::string& json, double* recommended, double* best) {
 }
 
 // compare reads the scan of 4:2:0 streams from their pictures (the I tag
-// removed), and a still clip's subsampling from its chroma, and recommends,
+// removed), and a still or interlaced clip's subsampling from its chroma, and recommends,
 // from the stream alone, a setting whose true chroma PSNR is within 0.1 dB
 // of the best; its options, run on the stream, give the true figure it shows.
 TEST(BlindCompare, AdvisesFromThe420Alone) {
@@ -686,8 +686,8 @@ TEST(BlindCompare, AdvisesFromThe420Alone) {
     const char* subsampling;  // the JSON's detection.subsampling, as far as it goes
   } const cases[] = {
       {'p', 'p', false, "progressive", "null", "null"},
-      {'t', 'i', false, "interlaced", "\"top\"", "null"},
-      {'b', 'i', false, "interlaced", "\"bottom\"", "null"},
+      {'t', 'i', false, "interlaced", "\"top\"", "{\"madeBy\": \"fields\""},
+      {'b', 'i', false, "interlaced", "\"bottom\"", "{\"madeBy\": \"fields\""},
       // A frame of interlaced video frozen, made whole and by fields: the
       // chroma tells which, whatever the tag.
       {'s', 'p', false, "still", "null", "{\"madeBy\": \"frames\""},

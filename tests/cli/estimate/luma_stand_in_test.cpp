@@ -104,5 +104,28 @@ TEST(StandIns, PalDvSitesCrOnTheFirstLineAndCbOnTheSecond) {
   }
 }
 
+// A frame of interlaced video: its lines alternate by field (0 and 100)
+// in the part that moves against the frame before, the upper half (and the
+// row next to it); below, its fields show one still picture. Softened
+// within each field where it moves, the fields stay apart there; across the
+// frame's rows elsewhere.
+TEST(LumaStandIn, SoftensWithinFieldsOnlyWhereTheFrameMoves) {
+  Planes previous, frame;
+  SetFrameShape(1, 8, 8, false, &frame);
+  frame.y = {0, 100, 0, 100, 0, 100, 0, 100};
+  previous = frame;
+  previous.y = {50, 50, 50, 50, 0, 100, 0, 100};
+  std::vector<uint8_t> moving;
+  MovingSamples(frame, previous, &moving);
+  EXPECT_EQ(moving, (std::vector<uint8_t>{1, 1, 1, 1, 1, 0, 0, 0}));
+  Softening softening;
+  softening.down = Softening::Down::kFieldsWhereMoving;
+  softening.previous = &previous;
+  Planes target;
+  MakeLumaTarget(frame, softening, &target);
+  EXPECT_EQ(target.cb, (std::vector<uint16_t>{0, 100, 0, 100, 0, 50, 50, 75}));
+  EXPECT_EQ(target.cr, target.cb);
+}
+
 }  // namespace
 }  // namespace quorvel::cli

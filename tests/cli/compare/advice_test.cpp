@@ -1,0 +1,136 @@
+// compare's advice from a 4:2:0 stream alone, on material made here by
+// ffmpeg as real footage is made: interlaced video woven from fields taken
+// at consecutive moments, a fixed camera with a small part moving, and
+// interlaced video subsampled field by field or, as ffmpeg does unless
+// told, as whole frames. The advice is judged against the truth of every
+// setting under both spreads (a run with --progressive and one with
+// --interlaced list one spread each).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/common/exit_codes.h"
+#include "cli/compare/compare_command.h"
+#include "tests/support/scratch_dir.h"
+
+namespace quorvel::cli {
+namespace {
+
+using test::ScratchDir;
+
+struct JsonRun {
+  int status;
+  std::string out;
+};
+
+JsonRun CompareJson(std::vector<std::string> args) {
+  args.insert(args.begin(), {"compare", "--plugin", QUORVEL_PLUGIN_PATH, "-q", "--json"});
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  testing::internal::CaptureStdout();
+  const int status = RunCompare(int(args.size()), argv.data());
+  return {status, testing::internal::GetCapturedStdout()};
+}
+
+// Every row's true chroma PSNR, in the order printed (best first).
+std::vector<double> TruePsnrs(const std::string& json) {
+  std::vector<double> psnrs;
+  std::istringstream lines(json);
+  const std::string key = "\"trueChromaPsnr\": ";
+  for (std::string line; std::getline(lines, line);) {
+    const size_t at = line.find(key);
+    if (at != std::string::npos) psnrs.push_back(std::stod(line.substr(at + key.size())));
+  }
+  return psnrs;
+}
+
+bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+struct Material {
+  const char* name;
+  // An ffmpeg filter graph drawing 4:4:4 at 50 moments a second, woven
+  // into interlaced frames after it; null: the built-in clip, bottom field
+  // first (its top-first version one row down).
+  const char* graph;
+  const char* weave;      // tinterlace's mode and setfield's value
+  const char* made;       // how ffmpeg makes the 4:2:0: "scale=interl=1," by fields, "" whole
+  const char* detection;  // expected in the JSON's "detection"
+  const char* madeBy;
+};
+
+// A fixed camera: one frame of a drawn source held still, a small piece of
+// another moving across it.
+constexpr const char* kFixedCamera =
+    "testsrc2=s=384x256:r=50,trim=end_frame=1,loop=loop=-1:size=1[bg];"
+    "mandelbrot=s=80x56:r=50[fg];[bg][fg]overlay=x='20+t*110':y=150";
+constexpr const char* kFixedCamera2 =
+    "mandelbrot=s=384x256:r=50,trim=end_frame=1,loop=loop=-1:size=1[bg];"
+    "testsrc2=s=80x56:r=50[fg];[bg][fg]overlay=x='20+t*110':y=150";
+constexpr const char* kZoom = "mandelbrot=s=384x256:r=50";
+
+const Material kMaterials[] = {
+    // Best rebuilt as whole frames though interlaced and made by fields:
+    // only both spreads scored find it.
+    {"fixed camera, by fields", kFixedCamera, "interleave_top,setfield=tff", "scale=interl=1,",
+     "\"reading\": \"interlaced\", \"fieldOrder\": \"top\"", "fields"},
+    // Interlaced video subsampled whole: scored as made by fields, advice
+    // 2.6 to 2.9 dB short.
+    {"fixed camera, whole", kFixedCamera2, "interleave_top,setfield=tff", "",
+     "\"reading\": \"interlaced\", \"fieldOrder\": \"top\"", "frames"},
+    {"zoom, bottom field first, whole", kZoom, "interleave_bottom,setfield=bff", "",
+     "\"reading\": \"interlaced\", \"fieldOrder\": \"bottom\"", "frames"},
+    {"zoom, by fields", kZoom, "interleave_top,setfield=tff", "scale=interl=1,",
+     "\"reading\": \"interlaced\", \"fieldOrder\": \"top\"", "fields"},
+    // Vertical 3 0.07 dB ahead of plain repetition on the luma, 0.45 dB
+    // behind it truly.
+    {"built-in clip, whole", nullptr, "", "",
+     "\"reading\": \"interlaced\", \"fieldOrder\": \"bottom\"", "frames"},
+};
+
+// The material's 4:4:4 source, written to `path`.
+bool MakeSource(const Material& m, const ScratchDir& dir, const std::string& path) {
+  if (m.graph == nullptr)
+    return Shell(std::string("'") + QUORVEL_PROGRAM_PATH + "' compare -q --write-clip '" +
+                 dir.File("clip.y4m") + "' && ffmpeg -v error -y -i '" + dir.File("clip.y4m") +
+                 "' -vf crop=640:356:0:1 -f yuv4mpegpipe '" + path + "'");
+  return Shell(std::string("ffmpeg -v error -y -filter_complex \"") + m.graph +
+               ",format=yuv444p,tinterlace=mode=" + m.weave + "\" -frames:v 8 -f yuv4mpegpipe '" +
+               path + "'");
+}
+
+TEST(Advice, HoldsOnInterlacedVideoHoweverItsChromaWasMade) {
+  if (!Shell("command -v ffmpeg > /dev/null")) GTEST_SKIP() << "no ffmpeg";
+  for (const Material& m : kMaterials) {
+    SCOPED_TRACE(m.name);
+    ScratchDir dir;
+    const std::string src = dir.File("src.y4m"), made = dir.File("420.y4m");
+    ASSERT_TRUE(MakeSource(m, dir, src));
+    // The I tag removed: the pictures alone tell the scan.
+    ASSERT_TRUE(Shell("ffmpeg -v error -y -i '" + src + "' -vf " + m.made +
+                      "format=yuv420p -f yuv4mpegpipe '" + made + ".tagged' && { head -n 1 '" +
+                      made + ".tagged' | sed 's/ I[ptb]//'; tail -n +2 '" + made +
+                      ".tagged'; } > '" + made + "'"));
+    const JsonRun advice = CompareJson({"--original", src, made});
+    ASSERT_EQ(advice.status, kExitOk);
+    EXPECT_NE(advice.out.find(m.detection), std::string::npos) << advice.out;
+    EXPECT_NE(advice.out.find(std::string("\"madeBy\": \"") + m.madeBy), std::string::npos)
+        << advice.out;
+    double best = -INFINITY;
+    for (const char* spread : {"--progressive", "--interlaced"}) {
+      const JsonRun r = CompareJson({spread, "--original", src, made});
+      ASSERT_EQ(r.status, kExitOk);
+      for (double psnr : TruePsnrs(r.out)) best = std::max(best, psnr);
+    }
+    const std::vector<double> recommended = TruePsnrs(advice.out);
+    ASSERT_FALSE(recommended.empty()) << advice.out;
+    EXPECT_GE(recommended.front(), best - 0.10) << advice.out;
+  }
+}
+
+}  // namespace
+}  // namespace quorvel::cli
