@@ -61,6 +61,13 @@ for json in "" --json; do
   grep -qF "Recommended:" err || fail "compare $json --png -: no report on standard error"
 done
 
+# --frame past a file's end: refused before the run, as on Linux.
+"$q" compare -q --png p2.png --frame 100 s.y4m > out 2> err
+status=$?
+[ "$status" -eq 2 ] || fail "--frame 100 of 100: status $status ($(cat err))"
+grep -qF -- "--frame 100 is beyond the last frame of s.y4m" err || fail "--frame 100 of 100: $(cat err)"
+[ ! -e p2.png ] && [ ! -s out ] || fail "--frame 100 of 100: ran before refusing"
+
 # --original is never an output, by any name Windows gives it; refused
 # before anything is read.
 for png in M.Y4M '.\m.y4m' 'm.y4m.' "Z:$(pwd | sed 's|/|\\|g')\\m.y4m"; do
