@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Peak memory (resident set) of `quorvel compare` and `quorvel` on clips that
 # make_test_clip makes, against the figure `quorvel compare` reserves before a
-# run (CompareMemoryBytes). Installs GNU time if it is missing. Not part of CI.
+# run (CompareMemoryBytes on a 4:4:4 source; EstimateMemoryBytes on the
+# 4:2:0 it estimates from). Installs GNU time if it is missing. Not part of CI.
 #   bash scripts/measure/memory-cli.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -32,5 +33,10 @@ for source in "1920x1080 8" "1920x1080 16" "4096x4096 16"; do
     "$(peak_mb "$q" compare -q --png "$dir/p.png" "$dir/s.y4m")" \
     $(((w * h * per + 67108864) / 1000000)) $(((w * h * (per + 53) + 67108864) / 1000000))
   build/release/make_test_clip --size "$size" --bits "$bits" --frames 2 "$dir/f.y4m"
+  est=$((3 * (bits > 8 ? 2 : 1) / 2 + 58))
+  printf '%-34s %8s MB %8s MB %4s / %s MB\n' "  compare on its 4:2:0 (estimate)" \
+    "$(peak_mb "$q" compare -q "$dir/f.y4m")" \
+    "$(peak_mb "$q" compare -q --png "$dir/p.png" "$dir/f.y4m")" \
+    $(((w * h * est + 67108864) / 1000000)) $(((w * h * (est + 53) + 67108864) / 1000000))
   printf '%-34s %8s MB\n' "  quorvel -v 3 -H on its 4:2:0" "$(peak_mb "$q" -q -v 3 -H "$dir/f.y4m" "$dir/o.y4m")"
 done
