@@ -3,7 +3,8 @@
 #   dist/quorvel.dll                   the 32-bit plug-in for the video editor
 #   dist/command-line/quorvel.exe      the command line, 64-bit Windows
 #   dist/command-line/quorvel64.dll    the 64-bit filter quorvel.exe loads
-#   dist/INSTALL.txt
+#   dist/INSTALL.txt                   the user's guide in English
+#   dist/INSTALL-ja.txt                the same in Japanese
 # The 64-bit DLL has its own name and folder so that nobody takes it for the
 # plug-in. Each file's exports and imports are checked first.
 set -euo pipefail
@@ -19,7 +20,11 @@ rm -rf dist
 mkdir -p dist/command-line
 cp build/win32/quorvel.dll dist/
 cp build/win64/quorvel.exe build/win64/quorvel64.dll dist/command-line/
-# The note as Windows editors read it best: UTF-8 with a byte-order mark, CRLF.
-{ printf '\xEF\xBB\xBF'; sed 's/$/\r/' packaging/INSTALL.txt; } >dist/INSTALL.txt
+# The notes as Windows editors read them best: UTF-8 with a byte-order mark
+# (Notepad and the Japanese editors take it as UTF-8 on any Windows, where
+# Shift_JIS would show garbled on a Windows that is not Japanese), CRLF.
+for note in INSTALL.txt INSTALL-ja.txt; do
+  { printf '\xEF\xBB\xBF'; sed 's/$/\r/' "packaging/$note"; } >"dist/$note"
+done
 echo "release: $(pwd)/dist:"
 (cd dist && find . -type f | sort | sed 's|^\./|  |')
