@@ -25,6 +25,7 @@
 #include "cli/compare/report.h"
 #include "cli/compare/scorers.h"
 #include "cli/estimate/estimate.h"
+#include "cli/language/translate.h"
 #include "cli/scoring/setting_scores.h"
 #include "cli/stream/input_file.h"
 #include "cli/stream/output_file.h"
@@ -61,7 +62,7 @@ std::vector<NamedFile> Outputs(const CompareOptions& o) {
 // Every file the command reads.
 std::vector<NamedFile> Inputs(const CompareOptions& o) {
   std::vector<NamedFile> inputs;
-  if (!o.source.empty()) inputs.push_back({"the source", o.source});
+  if (!o.source.empty()) inputs.push_back({Tr("the source"), o.source});
   if (!o.original.empty()) inputs.push_back({"--original", o.original});
   return inputs;
 }
@@ -70,7 +71,7 @@ std::vector<NamedFile> Inputs(const CompareOptions& o) {
 // standard input can be read once: checked before anything is read.
 bool CheckFiles(const CompareOptions& o, std::string* error) {
   if (o.source == "-" && o.original == "-") {
-    *error = "the source and --original cannot both be read from standard input";
+    *error = Tr("the source and --original cannot both be read from standard input");
     return false;
   }
   return CheckFilesDistinct(Inputs(o), Outputs(o), error);
@@ -85,10 +86,12 @@ bool MemoryWithin(const Y4mFormat& format, int64_t bytes, bool picture, std::str
     std::free(probe);
     return true;
   }
-  *error = "out of memory for a " + std::to_string(format.width) + "x" +
-           std::to_string(format.height) + " frame (comparing it" +
-           (picture ? " and drawing the picture" : "") + " takes " +
-           std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB)";
+  const int64_t mib = (bytes + (1 << 20) - 1) >> 20;
+  *error = picture ? Tr("out of memory for a %1$dx%2$d frame (comparing it and drawing the picture "
+                        "takes %3$d MiB)",
+                        format.width, format.height, mib)
+                   : Tr("out of memory for a %1$dx%2$d frame (comparing it takes %3$d MiB)",
+                        format.width, format.height, mib);
   return false;
 }
 
@@ -100,8 +103,7 @@ struct CompareInputs {
 };
 
 std::string Describe(const Y4mFormat& f) {
-  return std::to_string(f.width) + "x" + std::to_string(f.height) + " " +
-         std::to_string(f.bitDepth) + "-bit";
+  return Tr("%1$dx%2$d %3$d-bit", f.width, f.height, f.bitDepth);
 }
 
 // --original: 4:4:4, the stream's size and depth. The exit status.
@@ -110,10 +112,10 @@ int OpenOriginal(const CompareOptions& options, CompareInputs* in) {
   in->original = std::make_unique<FrameSource>();
   if (!in->original->Open(options.original, options.original, &error)) return Fail(kCommand, error);
   const Y4mFormat &o = in->original->Format(), &s = in->source->Format();
-  if (!o.chroma444) return Fail(kCommand, options.original + ": the original must be 4:4:4");
+  if (!o.chroma444) return Fail(kCommand, Tr("%1$s: the original must be 4:4:4", options.original));
   if (o.width != s.width || o.height != s.height || o.bitDepth != s.bitDepth)
-    return Fail(kCommand, options.original + ": the original is " + Describe(o) + ", " +
-                              in->source->Name() + " " + Describe(s) + "; they must match");
+    return Fail(kCommand, Tr("%1$s: the original is %2$s, %3$s %4$s; they must match",
+                             options.original, Describe(o), in->source->Name(), Describe(s)));
   return kExitOk;
 }
 
@@ -125,7 +127,8 @@ int OpenInputs(const CompareOptions& options, CompareInputs* in) {
     in->source = std::make_unique<FrameSource>(in->interlaced);
   } else {
     in->source = std::make_unique<FrameSource>();
-    const std::string name = options.source == "-" ? "standard input" : BaseName(options.source);
+    const std::string name =
+        options.source == "-" ? Tr("standard input") : BaseName(options.source);
     if (!in->source->Open(options.source, name, &error)) return Fail(kCommand, error);
     const Y4mFormat& f = in->source->Format();
     if (f.chroma444 && !ChooseInterlaced(options.scan, f.interlace, &in->interlaced, &error))
@@ -134,11 +137,10 @@ int OpenInputs(const CompareOptions& options, CompareInputs* in) {
   const bool is444 = in->source->Format().chroma444;
   in->estimate = options.blind || !is444;
   if (!options.original.empty() && is444)
-    return FailUsage(kCommand, "--original goes with a 4:2:0 source");
+    return FailUsage(kCommand, Tr("--original goes with a 4:2:0 source"));
   if (in->estimate && !options.write420.empty())
-    return FailUsage(kCommand,
-                     "--write-420 writes the 4:2:0 made from a 4:4:4 source; it "
-                     "does not go with a 4:2:0 source or --blind");
+    return FailUsage(kCommand, Tr("--write-420 writes the 4:2:0 made from a 4:4:4 source; it "
+                                  "does not go with a 4:2:0 source or --blind"));
   return options.original.empty() ? kExitOk : OpenOriginal(options, in);
 }
 
@@ -148,9 +150,13 @@ int CheckBeforeRun(const CompareOptions& options, const CompareInputs& in) {
   const FrameSource& source = *in.source;
   const int64_t atMost = source.FramesAtMost();  // 0: not known
   if (!options.png.empty() && atMost > 0 && options.frame >= atMost) {
-    Fail(kCommand, "--frame " + std::to_string(options.frame) + " is beyond the last frame of " +
-                       source.Name() + " (" + std::to_string(atMost) + " frames" +
-                       (options.source.empty() ? "" : " at most") + ", counted from 0)");
+    Fail(kCommand, options.source.empty()
+                       ? Tr("--frame %1$d is beyond the last frame of %2$s (%3$d frames, counted "
+                            "from 0)",
+                            options.frame, source.Name(), atMost)
+                       : Tr("--frame %1$d is beyond the last frame of %2$s (%3$d frames at most, "
+                            "counted from 0)",
+                            options.frame, source.Name(), atMost));
     return kExitUsage;
   }
   const Y4mFormat& format = source.Format();
@@ -212,44 +218,46 @@ int64_t CompareMemoryBytes(const Y4mFormat& format, bool picture) {
   return pixels * perPixel + (int64_t{64} << 20);  // and the program, its buffers and the rest
 }
 
-const char* CompareUsage() {
-  return "usage: quorvel compare [options] [SOURCE.y4m]\n"
-         "\n"
-         "Which setting of the filter suits a piece of material. The chroma of a 4:4:4\n"
-         "YUV4MPEG2 source (8 to 16 bits; \"-\" reads standard input) is subsampled to\n"
-         "4:2:0 as cameras and encoders do, spread over the host buffer as a host does,\n"
-         "rebuilt under every setting, and compared with the source. Without SOURCE, a\n"
-         "built-in clip (640x360, 12 frames, interlaced unless --progressive) is used.\n"
-         "A 4:2:0 source is scored without its original: the scan is read from the\n"
-         "pictures, and the luma, subsampled as the chroma was, stands in for it.\n"
-         "\n"
-         "  --progressive      4:4:4: subsample the whole frame (default: from the I tag);\n"
-         "                     4:2:0: the frames are progressive, whatever they look like\n"
-         "  --interlaced       4:4:4: subsample field by field; 4:2:0: the frames are\n"
-         "                     interlaced\n"
-         "  --blind            score a 4:4:4 source from its 4:2:0 alone, as a 4:2:0\n"
-         "                     source is, with the true gains beside the estimates\n"
-         "  --sample N         frames scored without the original, spread across the\n"
-         "                     clip (default 16)\n"
-         "  --original FILE    with a 4:2:0 source: the 4:4:4 it was made from, to show\n"
-         "                     each row's true gain beside the estimate\n"
-         "  --json             print the results as JSON instead of a table\n"
-         "  --png FILE         write a picture of one frame: source, plain repetition and\n"
-         "                     the best setting side by side, magnified\n"
-         "  --frame N          the frame the picture shows (default 0)\n"
-         "  --write-420 FILE   also write the 4:2:0 stream the settings were scored on\n"
-         "  --write-clip FILE  write the built-in clip as a 4:4:4 stream and stop\n"
-         "  --plugin PATH      the plug-in library (default: " QUORVEL_PLUGIN_FILE
-         " beside quorvel)\n"
-         "  -q, --quiet        no progress and no summary on standard error\n"
-         "  -h, --help         this text\n";
+std::string CompareUsage() {
+  return Tr(
+      "usage: quorvel compare [options] [SOURCE.y4m]\n"
+      "\n"
+      "Which setting of the filter suits a piece of material. The chroma of a 4:4:4\n"
+      "YUV4MPEG2 source (8 to 16 bits; \"-\" reads standard input) is subsampled to\n"
+      "4:2:0 as cameras and encoders do, spread over the host buffer as a host does,\n"
+      "rebuilt under every setting, and compared with the source. Without SOURCE, a\n"
+      "built-in clip (640x360, 12 frames, interlaced unless --progressive) is used.\n"
+      "A 4:2:0 source is scored without its original: the scan is read from the\n"
+      "pictures, and the luma, subsampled as the chroma was, stands in for it.\n"
+      "\n"
+      "  --progressive      4:4:4: subsample the whole frame (default: from the I tag);\n"
+      "                     4:2:0: the frames are progressive, whatever they look like\n"
+      "  --interlaced       4:4:4: subsample field by field; 4:2:0: the frames are\n"
+      "                     interlaced\n"
+      "  --blind            score a 4:4:4 source from its 4:2:0 alone, as a 4:2:0\n"
+      "                     source is, with the true gains beside the estimates\n"
+      "  --sample N         frames scored without the original, spread across the\n"
+      "                     clip (default 16)\n"
+      "  --original FILE    with a 4:2:0 source: the 4:4:4 it was made from, to show\n"
+      "                     each row's true gain beside the estimate\n"
+      "  --json             print the results as JSON instead of a table\n"
+      "  --png FILE         write a picture of one frame: source, plain repetition and\n"
+      "                     the best setting side by side, magnified\n"
+      "  --frame N          the frame the picture shows (default 0)\n"
+      "  --write-420 FILE   also write the 4:2:0 stream the settings were scored on\n"
+      "  --write-clip FILE  write the built-in clip as a 4:4:4 stream and stop\n"
+      "  --plugin PATH      the plug-in library (default: %1$s beside quorvel)\n"
+      "  --lang LANG        the messages' language, en or ja (default: the user's)\n"
+      "  -q, --quiet        no progress and no summary on standard error\n"
+      "  -h, --help         this text\n",
+      QUORVEL_PLUGIN_FILE);
 }
 
 bool ParseCompareOptions(int argc, char** argv, CompareOptions* options, bool* help,
                          std::string* error) {
   auto frame = [options](const std::string& value, std::string* error) {
     if (value.empty()) {
-      *error = "--frame needs a value";
+      *error = Tr("%1$s needs a value", "--frame");
       return false;
     }
     // Digits only: no sign, no blanks, at most 18 of them.
@@ -260,7 +268,7 @@ bool ParseCompareOptions(int argc, char** argv, CompareOptions* options, bool* h
       n = n * 10 + (c - '0');
     }
     if (!digits) {
-      *error = "--frame takes a frame number from 0, not \"" + value + "\"";
+      *error = Tr("--frame takes a frame number from 0, not \"%1$s\"", value);
       return false;
     }
     options->frame = n;
@@ -271,7 +279,7 @@ bool ParseCompareOptions(int argc, char** argv, CompareOptions* options, bool* h
     errno = 0;
     const long long n = std::strtoll(value.c_str(), &end, 10);
     if (value.empty() || errno != 0 || *end != '\0' || n < 1 || n > 100000 || value[0] == '+') {
-      *error = "--sample takes a number of frames from 1 to 100000, not \"" + value + "\"";
+      *error = Tr("--sample takes a number of frames from 1 to 100000, not \"%1$s\"", value);
       return false;
     }
     options->sample = n;
@@ -294,12 +302,12 @@ bool ParseCompareOptions(int argc, char** argv, CompareOptions* options, bool* h
   if (!ParseOptions(argc, argv, table, UnknownOptionQuoted, &positional, help, error)) return false;
   if (*help) return true;
   if (positional.size() > 1) {
-    *error = "one source at most, not \"" + positional[0] + "\" and \"" + positional[1] + "\"";
+    *error = Tr("one source at most, not \"%1$s\" and \"%2$s\"", positional[0], positional[1]);
     return false;
   }
   if (!positional.empty()) options->source = positional[0];
   if (!options->writeClip.empty() && !options->source.empty()) {
-    *error = "--write-clip writes the built-in clip; it takes no source";
+    *error = Tr("--write-clip writes the built-in clip; it takes no source");
     return false;
   }
   return true;

@@ -30,7 +30,7 @@ struct CompareOptions {
 bool ParseCompareOptions(int argc, char** argv, CompareOptions* options, bool* help,
                          std::string* error);
 
-const char* CompareUsage();
+std::string CompareUsage();
 
 // What the command takes at its peak for a source of this format, in bytes,
 // with or without the picture (--png): 33 bytes a pixel at 9 to 16 bits (30

@@ -10,6 +10,7 @@
 #include "cli/compare/advice_picture.h"
 #include "cli/compare/report.h"
 #include "cli/estimate/frame_reader.h"
+#include "cli/language/translate.h"
 
 namespace quorvel::cli {
 namespace {
@@ -22,7 +23,7 @@ std::string LeftAsItWas(const CompareIo& io) {
   for (OutputFile* f : {io.png, io.stream420}) {
     if (f == nullptr) continue;
     f->Discard();
-    if (!f->LeftAsItWas().empty()) left += "; " + f->LeftAsItWas();
+    if (!f->LeftAsItWas().empty()) left += Tr("; %1$s", f->LeftAsItWas());
   }
   return left;
 }
@@ -33,8 +34,9 @@ std::string LeftAsItWas(const CompareIo& io) {
 int Abandon(CompareIo io, int64_t frames, bool sourceFault, const std::string& error) {
   std::string kept;
   if (sourceFault && io.stream420 != nullptr && frames > 0 && io.stream420->Commit(&kept)) {
-    kept = " (the " + std::to_string(frames) + " complete frames before it were written to " +
-           io.stream420->Name() + "; no scores)";
+    kept = TrN(" (the %1$d complete frame before it was written to %2$s; no scores)",
+               " (the %1$d complete frames before it were written to %2$s; no scores)", frames,
+               frames, io.stream420->Name());
     io.stream420 = nullptr;
   }
   return Fail(kCommand, error + kept + LeftAsItWas(io));
@@ -44,8 +46,8 @@ int Abandon(CompareIo io, int64_t frames, bool sourceFault, const std::string& e
 bool NextOriginal(FrameSource* original, int64_t n, Planes* frame, std::string* error) {
   const Y4mReader::Result r = original->Next(frame, error);
   if (r == Y4mReader::Result::kEnd)
-    *error = original->Name() + ": the original ends before the stream (frame " +
-             std::to_string(n + 1) + " of the original is missing)";
+    *error = Tr("%1$s: the original ends before the stream (frame %2$d of the original is missing)",
+                original->Name(), n + 1);
   return r == Y4mReader::Result::kFrame;
 }
 
@@ -93,10 +95,10 @@ int RunScorer(const CompareOptions& options, Scorer* scorer, CompareIo io) {
   progress.Clear();
   if (!read) return Abandon(io, end.frames, !scorerStopped, error);
   if (end.frames == 0)
-    return Fail(kCommand, io.source->Name() + ": no frames to compare" + LeftAsItWas(io));
+    return Fail(kCommand, Tr("%1$s: no frames to compare", io.source->Name()) + LeftAsItWas(io));
   if (io.png != nullptr && scorer->Picture().frame420 == nullptr)
-    return Fail(kCommand, "no picture: frame " + std::to_string(options.frame) +
-                              " is beyond the last (" + std::to_string(end.frames) + " frames)" +
+    return Fail(kCommand, Tr("no picture: frame %1$d is beyond the last (%2$d frames)",
+                             options.frame, end.frames) +
                               LeftAsItWas(io));
   if (io.stream420 != nullptr && !io.stream420->Commit(&error))
     return Fail(kCommand, io.stream420->Name() + ": " + error + LeftAsItWas(io));

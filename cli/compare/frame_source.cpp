@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cli/clip/synthetic_clip.h"
+#include "cli/language/translate.h"
 
 namespace quorvel::cli {
 namespace {
@@ -25,7 +26,7 @@ int64_t RegularFileSize(std::FILE* in) {
 
 FrameSource::FrameSource(bool interlaced)
     : builtIn_(true), interlaced_(interlaced), framesAtMost_(kClipFrames),
-      name_("the built-in clip"), format_(SyntheticClipFormat(interlaced)) {}
+      name_(Tr("the built-in clip")), format_(SyntheticClipFormat(interlaced)) {}
 
 FrameSource::FrameSource() = default;
 

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cli/language/text_columns.h"
+#include "cli/language/translate.h"
+
 namespace quorvel::cli {
 namespace {
 
@@ -32,39 +35,59 @@ std::string JsonString(const std::string& s) {
   return out + "\"";
 }
 
-// The host's labels in UTF-8: 縦, 横補間, プログレッシブ.
-constexpr const char* kVerticalLabel = "\xe7\xb8\xa6";
-constexpr const char* kHorizontalLabel = "\xe6\xa8\xaa\xe8\xa3\x9c\xe9\x96\x93";
-constexpr const char* kProgressiveLabel =
-    "\xe3\x83\x97\xe3\x83\xad\xe3\x82\xb0\xe3\x83\xac\xe3\x83\x83\xe3\x82\xb7\xe3\x83\x96";
-
+// The scan in JSON and options: "interlaced", "progressive".
 std::string ScanName(bool interlaced) { return interlaced ? "interlaced" : "progressive"; }
+// The scan in the user's words.
+std::string ScanWord(bool interlaced) { return interlaced ? Tr("interlaced") : Tr("progressive"); }
+std::string OnOff(bool on) { return on ? Tr("on") : Tr("off"); }
 
-// The scan the rows' spreads follow, for the header and JSON.
+// The scan the rows' spreads follow, for JSON.
 std::string ScanOf(const CompareSummary& m) { return m.Still() ? "still" : ScanName(m.interlaced); }
+
+// The host's controls as it names them, 縦, 横補間 and プログレッシブ (in the
+// sources as UTF-8 bytes): "縦 3, 横補間 on, プログレッシブ off".
+std::string ControlsInTheHost(const Setting& s) {
+  if (s.vertical == 0)
+    return Tr("\xe7\xb8\xa6 %1$d, \xe6\xa8\xaa\xe8\xa3\x9c\xe9\x96\x93 %2$s", s.vertical,
+              OnOff(s.horizontal));
+  return Tr(
+      "\xe7\xb8\xa6 %1$d, \xe6\xa8\xaa\xe8\xa3\x9c\xe9\x96\x93 %2$s, "
+      "\xe3\x83\x97\xe3\x83\xad\xe3\x82\xb0\xe3\x83\xac\xe3\x83\x83\xe3\x82\xb7\xe3\x83\x96 %3$s",
+      s.vertical, OnOff(s.horizontal), OnOff(s.progressive));
+}
 
 // "; in the host 縦 3, 横補間 on, プログレッシブ off" for a setting.
 std::string HostControls(const CompareSummary& m, const Setting& s) {
-  std::string line = "; in the host";
   // In a host the spread follows the material: the host must take the clip
   // as it was scanned, which a stream with a wrong tag does not tell it.
   if (m.estimated)
-    line += std::string(", with the clip taken as ") + ScanName(s.interlacedSpread) + ",";
-  line += std::string(" ") + kVerticalLabel + " " + std::to_string(s.vertical) + ", " +
-          kHorizontalLabel + (s.horizontal ? " on" : " off");
-  if (s.vertical != 0)
-    line += std::string(", ") + kProgressiveLabel + (s.progressive ? " on" : " off");
-  return line;
+    return Tr("; in the host, with the clip taken as %1$s, %2$s", ScanWord(s.interlacedSpread),
+              ControlsInTheHost(s));
+  return Tr("; in the host %1$s", ControlsInTheHost(s));
 }
 
-const char* TagScan(char tag) {
+// A setting in the user's words: "vertical 3, horizontal off, progressive
+// rule" (SettingName's English is the key JSON and pictures use).
+std::string SettingWords(const Setting& s) {
+  const std::string controls =
+      Tr("vertical %1$d, horizontal %2$s", s.vertical, OnOff(s.horizontal));
+  if (s.vertical == 0) return controls;
+  return s.progressive ? Tr("%1$s, progressive rule", controls)
+                       : Tr("%1$s, interlaced rule", controls);
+}
+
+std::string TagScan(char tag) {
   switch (tag) {
-    case 'p': return "progressive";
-    case 't': return "interlaced, top field first";
-    case 'b': return "interlaced, bottom field first";
-    case 'm': return "mixed";
-    default: return "nothing";
+    case 'p': return Tr("progressive");
+    case 't': return Tr("interlaced, top field first");
+    case 'b': return Tr("interlaced, bottom field first");
+    case 'm': return Tr("mixed");
+    default: return Tr("nothing");
   }
+}
+
+std::string VerdictWords(const ScanVerdict& v) {
+  return std::string(Translate(DescribeVerdict(v).c_str()));
 }
 
 // Whether the I tag says something other than what the pictures show.
@@ -80,46 +103,59 @@ bool TagDisagrees(const CompareSummary& m) {
 // How a still or interlaced clip's chroma reads as made, and on what evidence.
 std::string SubsamplingLine(const CompareSummary::Subsampling& s) {
   const bool fields = s.MadeByFields();
-  const std::string way = fields ? "field by field" : "from whole frames";
+  const std::string way = fields ? Tr("field by field") : Tr("from whole frames");
+  const std::string other = fields ? Tr("from whole frames") : Tr("field by field");
+  if (!s.Clear() && s.interlacedScan)
+    return Tr(
+        "Its chroma does not tell how it was made (its alternating lines follow the luma's made "
+        "field by field\nwith correlation %1$.2f, from whole frames %2$.2f): taken as made %3$s, "
+        "as its scan is interlaced.\n",
+        s.byFields, s.wholeFrames, way);
+  if (!s.Clear() && (s.tag == 't' || s.tag == 'b'))
+    return Tr(
+        "Its chroma does not tell how it was made (its alternating lines follow the luma's made "
+        "field by field\nwith correlation %1$.2f, from whole frames %2$.2f): taken as made %3$s, "
+        "as its I tag says.\n",
+        s.byFields, s.wholeFrames, way);
   if (!s.Clear())
-    return "Its chroma does not tell how it was made (its alternating lines follow the luma's "
-           "made field by field\nwith correlation " +
-           Printf("%.2f", s.byFields) + ", from whole frames " + Printf("%.2f", s.wholeFrames) +
-           "): taken as made " + way +
-           (s.interlacedScan               ? ", as its scan is interlaced.\n"
-            : s.tag == 't' || s.tag == 'b' ? ", as its I tag says.\n"
-                                           : ".\n");
-  return "Its chroma reads as made " + way +
-         ": its alternating lines follow the luma's made that way (correlation " +
-         Printf("%.2f", fields ? s.byFields : s.wholeFrames) + ", against " +
-         Printf("%.2f", fields ? s.wholeFrames : s.byFields) + " made " +
-         (fields ? "from whole frames" : "field by field") + ").\n";
+    return Tr(
+        "Its chroma does not tell how it was made (its alternating lines follow the luma's made "
+        "field by field\nwith correlation %1$.2f, from whole frames %2$.2f): taken as made "
+        "%3$s.\n",
+        s.byFields, s.wholeFrames, way);
+  return Tr(
+      "Its chroma reads as made %1$s: its alternating lines follow the luma's made that way "
+      "(correlation %2$.2f, against %3$.2f made %4$s).\n",
+      way, fields ? s.byFields : s.wholeFrames, fields ? s.wholeFrames : s.byFields, other);
 }
 
 // The lines about the scan of a stream scored without its original.
 std::string ScanLines(const CompareSummary& m) {
   const ScanVerdict& v = m.reading;
-  std::string out = "Scan read from the pictures: " + DescribeVerdict(v) + " (" +
-                    std::to_string(v.WithEvidence()) + " of " + std::to_string(v.examined) +
-                    " frames examined show motion that tells";
-  if (v.WithEvidence() > 0)
-    out +=
-        ", " + std::to_string(int(std::lround(100 * v.InterlacedShare()))) + "% of them interlaced";
-  out += ").\n";
+  std::string out =
+      v.WithEvidence() > 0
+          ? Tr("Scan read from the pictures: %1$s (%2$d of %3$d frames examined show motion that "
+               "tells, %4$d%% of them interlaced).\n",
+               VerdictWords(v), v.WithEvidence(), v.examined,
+               int(std::lround(100 * v.InterlacedShare())))
+          : Tr("Scan read from the pictures: %1$s (%2$d of %3$d frames examined show motion that "
+               "tells).\n",
+               VerdictWords(v), v.WithEvidence(), v.examined);
   if (m.scanOption != 0) {
-    out += std::string("Scored as ") + ScanName(m.scanOption == 'i') + ", as --" +
-           ScanName(m.scanOption == 'i') + " says.\n";
+    out += Tr("Scored as %1$s, as %2$s says.\n", ScanWord(m.scanOption == 'i'),
+              "--" + ScanName(m.scanOption == 'i'));
   } else if (m.Still()) {
-    out += "Too little moves to tell: both readings fit, and both are scored.\n";
+    out += Tr("Too little moves to tell: both readings fit, and both are scored.\n");
     if (m.subsampling.read) out += SubsamplingLine(m.subsampling);
   } else if (m.subsampling.read) {
-    out += "Interlaced: the rows spread it field by field and as whole frames, both scored.\n";
+    out += Tr("Interlaced: the rows spread it field by field and as whole frames, both scored.\n");
     out += SubsamplingLine(m.subsampling);
   }
   if (TagDisagrees(m))
-    out += std::string("The stream's I tag says ") + TagScan(m.tag) + " (I" + m.tag +
-           "), its pictures " + DescribeVerdict(v) +
-           ": the options below name the scan, which overrides the tag.\n";
+    out +=
+        Tr("The stream's I tag says %1$s (I%2$s), its pictures %3$s: the options below name the "
+           "scan, which overrides the tag.\n",
+           TagScan(m.tag), m.tag, VerdictWords(v));
   return out;
 }
 
@@ -127,44 +163,49 @@ std::string ScanLines(const CompareSummary& m) {
 std::string StreamEndLines(const CompareSummary& m) {
   std::string out;
   if (!m.lastIncomplete.empty())
-    out += "The last frame was incomplete and is left out: " + m.lastIncomplete + ".\n";
+    out += Tr("The last frame was incomplete and is left out: %1$s.\n", m.lastIncomplete);
   if (m.originalLonger)
-    out += "The original goes on past the stream's last frame: its first " +
-           std::to_string(m.frames) + " frames were used.\n";
+    out +=
+        TrN("The original goes on past the stream's last frame: its first %1$d frame was used.\n",
+            "The original goes on past the stream's last frame: its first %1$d frames were used.\n",
+            m.frames, m.frames);
   return out;
 }
 
 std::string Header(const CompareSummary& m) {
-  std::string out = "quorvel compare: " + m.source + ", " + std::to_string(m.width) + "x" +
-                    std::to_string(m.height) + " " + std::to_string(m.bitDepth) + "-bit, " +
-                    std::to_string(m.frames) + (m.frames == 1 ? " frame, " : " frames, ") +
-                    ScanOf(m) + "\n" + StreamEndLines(m);
-  const std::string peak = std::to_string((1 << m.bitDepth) - 1);
-  if (!m.estimated) {
-    out +=
-        "Chroma subsampled to 4:2:0, rebuilt under each setting, PSNR against the 4:4:4 source\n";
-    return out + "(all frames, peak " + peak + "); gain over plain repetition. Best first.\n";
-  }
+  const std::string scan = m.Still() ? Tr("still") : ScanWord(m.interlaced);
+  std::string out = TrN("quorvel compare: %1$s, %2$dx%3$d %4$d-bit, %5$d frame, %6$s\n",
+                        "quorvel compare: %1$s, %2$dx%3$d %4$d-bit, %5$d frames, %6$s\n", m.frames,
+                        m.source, m.width, m.height, m.bitDepth, m.frames, scan) +
+                    StreamEndLines(m);
+  const int peak = (1 << m.bitDepth) - 1;
+  if (!m.estimated)
+    return out + Tr("Chroma subsampled to 4:2:0, rebuilt under each setting, PSNR against the "
+                    "4:4:4 source\n(all frames, peak %1$d); gain over plain repetition. Best "
+                    "first.\n",
+                    peak);
   out += ScanLines(m);
   const std::string siting = m.siting.empty() ? std::string("MPEG-2") : "C" + m.siting;
-  const std::string frames =
-      std::to_string(m.scored) + " frames across the clip, peak " + peak + ");\n";
-  out += "The chroma subsampled once more as it was made finds the luma's choice " +
-         Printf("%.2f", m.chromaDisagreement) + " dB worse than its own" +
-         (m.rankedByBoth ? ": colour\nedges the luma lacks, so both rank.\n" : ".\n");
-  if (m.rankedByBoth) {
-    out += "Estimated from luma and chroma: the luma subsampled as the chroma was (siting of " +
-           siting +
-           ")\nand the chroma subsampled once more the same way, rebuilt under each "
-           "setting, PSNR of\nthe mean of the two errors against the full luma and the chroma (" +
-           frames;
-  } else {
-    out += "Estimated from luma: the luma subsampled as the chroma was (siting of " + siting +
-           "), rebuilt under\neach setting, PSNR against the full luma (" + frames;
-  }
-  out += std::string("gain over plain repetition") +
-         (m.truth ? "; true gain: the chroma's own, against the 4:4:4 source" : "") +
-         ". Best first.\n";
+  out += m.rankedByBoth
+             ? Tr("The chroma subsampled once more as it was made finds the luma's choice %1$.2f "
+                  "dB worse than its own: colour\nedges the luma lacks, so both rank.\n",
+                  m.chromaDisagreement)
+             : Tr("The chroma subsampled once more as it was made finds the luma's choice %1$.2f "
+                  "dB worse than its own.\n",
+                  m.chromaDisagreement);
+  out += m.rankedByBoth
+             ? Tr("Estimated from luma and chroma: the luma subsampled as the chroma was (siting "
+                  "of %1$s)\nand the chroma subsampled once more the same way, rebuilt under each "
+                  "setting, PSNR of\nthe mean of the two errors against the full luma and the "
+                  "chroma (%2$d frames across the clip, peak %3$d);\n",
+                  siting, m.scored, peak)
+             : Tr("Estimated from luma: the luma subsampled as the chroma was (siting of %1$s), "
+                  "rebuilt under\neach setting, PSNR against the full luma (%2$d frames across "
+                  "the clip, peak %3$d);\n",
+                  siting, m.scored, peak);
+  out += m.truth ? Tr("gain over plain repetition; true gain: the chroma's own, against the 4:4:4 "
+                      "source. Best first.\n")
+                 : Tr("gain over plain repetition. Best first.\n");
   return out;
 }
 
@@ -228,7 +269,9 @@ std::string JsonRow(const CompareSummary& m, const SettingScore& s) {
 
 }  // namespace
 
-std::string FormatPsnr(double psnr) { return std::isfinite(psnr) ? Printf("%.2f", psnr) : "exact"; }
+std::string FormatPsnr(double psnr) {
+  return std::isfinite(psnr) ? Printf("%.2f", psnr) : Tr("exact");
+}
 
 std::string FormatGain(double gain) {
   if (std::isinf(gain)) return gain > 0 ? "+inf" : "-inf";
@@ -242,47 +285,51 @@ std::string JoinOptions(const Setting& s) {
 }
 
 std::string Recommendation(const CompareSummary& m, const std::vector<SettingScore>& scores) {
-  if (scores.empty()) return "No frames, no recommendation.";
+  if (scores.empty()) return Tr("No frames, no recommendation.");
   const SettingScore& best = scores.front();
   const std::string estimated = !m.estimated     ? ""
-                                : m.rankedByBoth ? " (estimated from luma and chroma)"
-                                                 : " (estimated from luma)";
+                                : m.rankedByBoth ? Tr(" (estimated from luma and chroma)")
+                                                 : Tr(" (estimated from luma)");
   const std::string still =
-      m.Still() ? "The pictures fit both readings; the one that scores best is recommended. " : "";
+      m.Still() ? Tr("The pictures fit both readings; the one that scores best is recommended. ")
+                : "";
   if (best.setting.IsRepetition() || best.gain <= 0) {
     Setting repetition;
     repetition.interlacedSpread = best.setting.interlacedSpread;
     repetition.progressive = !repetition.interlacedSpread;
-    return still + "Recommended: plain repetition (quorvel " + JoinOptions(repetition) +
-           HostControls(m, repetition) + "); no setting improves on it for this material" +
-           estimated + ".";
+    return still + Tr("Recommended: plain repetition (quorvel %1$s%2$s); no setting improves on "
+                      "it for this material%3$s.",
+                      JoinOptions(repetition), HostControls(m, repetition), estimated);
   }
   const Setting& s = best.setting;
-  return still + "Recommended: " + SettingName(s) + ", " + FormatGain(best.gain) +
-         " dB over plain repetition" + estimated + " (quorvel " + JoinOptions(s) +
-         HostControls(m, s) + ").";
+  return still + Tr("Recommended: %1$s, %2$s dB over plain repetition%3$s (quorvel %4$s%5$s).",
+                    SettingWords(s), FormatGain(best.gain), estimated, JoinOptions(s),
+                    HostControls(m, s));
 }
 
 std::string FormatTable(const CompareSummary& m, const std::vector<SettingScore>& scores) {
   std::string out = Header(m) + "\n";
-  char line[320];
-  std::snprintf(line, sizeof(line), "  %-46s %9s %9s %10s%s   %s\n", "setting",
-                m.estimated ? "Cb est." : "Cb PSNR", m.estimated ? "Cr est." : "Cr PSNR", "gain",
-                m.truth ? "   true gain" : "", "quorvel options");
-  out += line;
+  // Columns counted on screen: a heading in Japanese takes two per character.
+  out += "  " + PadToColumns(Tr("setting"), 46) + " " +
+         PadLeftToColumns(m.estimated ? Tr("Cb est.") : Tr("Cb PSNR"), 9) + " " +
+         PadLeftToColumns(m.estimated ? Tr("Cr est.") : Tr("Cr PSNR"), 9) + " " +
+         PadLeftToColumns(Tr("gain"), 10) + (m.truth ? PadLeftToColumns(Tr("true gain"), 12) : "") +
+         "   " + Tr("quorvel options") + "\n";
   for (const SettingScore& s : scores) {
-    std::string name = SettingName(s.setting);
-    if (s.setting.IsRepetition()) name += " (plain repetition)";
+    std::string name = SettingWords(s.setting);
+    if (s.setting.IsRepetition()) name = Tr("%1$s (plain repetition)", name);
     const std::string truth = m.truth ? "    " + FormatGain(s.trueGain) + " dB" : "";
-    std::snprintf(line, sizeof(line), "  %-46s %6s dB %6s dB %7s dB%s   %s\n", name.c_str(),
-                  FormatPsnr(s.cbPsnr).c_str(), FormatPsnr(s.crPsnr).c_str(),
-                  FormatGain(s.gain).c_str(), truth.c_str(), JoinOptions(s.setting).c_str());
-    out += line;
+    out += "  " + PadToColumns(name, 46) + " " + PadLeftToColumns(FormatPsnr(s.cbPsnr), 6) +
+           " dB " + PadLeftToColumns(FormatPsnr(s.crPsnr), 6) + " dB " +
+           PadLeftToColumns(FormatGain(s.gain), 7) + " dB" + truth + "   " +
+           JoinOptions(s.setting) + "\n";
   }
   return out + "\n" + Recommendation(m, scores) + "\n";
 }
 
 std::string FormatJson(const CompareSummary& m, const std::vector<SettingScore>& scores) {
+  // For programs: English whatever the user's language.
+  const LanguageScope english(Language::kEnglish);
   std::string out = "{\n";
   out += "  \"source\": " + JsonString(m.source) + ",\n";
   out += "  \"width\": " + std::to_string(m.width) + ",\n";

@@ -11,6 +11,7 @@
 #include "cli/estimate/scan_reading.h"
 #include "cli/estimate/subsampling_reading.h"
 #include "cli/estimate/thresholds.h"
+#include "cli/language/translate.h"
 
 namespace quorvel::cli {
 namespace {
@@ -252,7 +253,7 @@ bool EstimateStream(const EstimateOptions& options, FrameReader* frames,
   };
   if (!ReadCompleteFrames(frames, each, &end, error)) return false;
   if (end.frames == 0) {
-    *error = "no frames to compare";
+    *error = Tr("no frames to compare");
     return false;
   }
   *advice = estimator.Finish();

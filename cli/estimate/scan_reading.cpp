@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "cli/estimate/thresholds.h"
+#include "cli/language/translate.h"
 
 namespace quorvel::cli {
 namespace {
@@ -115,14 +116,15 @@ ScanVerdict ScanReader::Verdict() const {
 std::string DescribeVerdict(const ScanVerdict& v) {
   switch (v.scan) {
     case ScanVerdict::Scan::kProgressive:
-      return v.mixedOrder ? "progressive (its frames read both field orders)" : "progressive";
+      return v.mixedOrder ? TrNoop("progressive (its frames read both field orders)")
+                          : TrNoop("progressive");
     case ScanVerdict::Scan::kInterlaced:
-      return v.order == 't'   ? "interlaced, top field first"
-             : v.order == 'b' ? "interlaced, bottom field first"
-                              : "interlaced, field order unclear";
+      return v.order == 't'   ? TrNoop("interlaced, top field first")
+             : v.order == 'b' ? TrNoop("interlaced, bottom field first")
+                              : TrNoop("interlaced, field order unclear");
     case ScanVerdict::Scan::kStill: break;
   }
-  return "still (both readings fit)";
+  return TrNoop("still (both readings fit)");
 }
 
 }  // namespace quorvel::cli

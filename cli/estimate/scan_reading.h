@@ -68,6 +68,7 @@ class ScanReader {
 
 // "interlaced, top field first", "progressive", "still (both readings fit)",
 // "progressive (its frames read both field orders)".
+// In English, for pictures and JSON; Translate() gives the user's words.
 std::string DescribeVerdict(const ScanVerdict& v);
 
 }  // namespace quorvel::cli

@@ -27,6 +27,19 @@ Language LanguageOfLocale(std::string_view locale);
 // --lang value is left for the command's parser to report.
 void ChooseLanguage(int argc, char** argv);
 
+// Sets a language for a scope: English around what programs read (JSON),
+// whatever the user's.
+class LanguageScope {
+ public:
+  explicit LanguageScope(Language language) : saved_(CurrentLanguage()) { SetLanguage(language); }
+  ~LanguageScope() { SetLanguage(saved_); }
+  LanguageScope(const LanguageScope&) = delete;
+  LanguageScope& operator=(const LanguageScope&) = delete;
+
+ private:
+  Language saved_;
+};
+
 // The message for a bad --lang value, empty for a good one.
 std::string CheckLanguageOption(const std::string& value);
 

@@ -74,6 +74,22 @@ expect_message "summary" "$dir/err" "64x48 4:2:0 8 ビット プログレッシ�
 "$quorvel" --lang en -q -v 1 -H "$dir/clip.y4m" "$dir/en.y4m"
 cmp -s "$dir/ja.y4m" "$dir/en.y4m" || fail "the language changed the video"
 
+# compare: the report and the recommendation in Japanese, the table's
+# columns lined up on screen (a kana or kanji takes two columns), JSON the
+# same as in English.
+"$quorvel" compare --lang ja "$dir/clip.y4m" > "$dir/ja.txt" 2> "$dir/err"
+expect_status "compare in Japanese" 0 $?
+expect_message "compare" "$dir/ja.txt" "推奨設定: 縦 "
+expect_message "compare" "$dir/ja.txt" "。編集ソフトでは、クリップを"
+expect_message "compare" "$dir/ja.txt" "  設定     "
+expect_message "compare" "$dir/err" "quorvel compare: 5 フレーム、"
+columns=$(grep '^  .* dB ' "$dir/ja.txt" | sed 's/ dB .*//' |
+          while IFS= read -r row; do printf '%s' "$row" | LC_ALL=C.UTF-8 wc -L; done | sort -u)
+[ "$(echo "$columns" | wc -l)" -eq 1 ] || fail "the table's rows end their names at columns $columns"
+"$quorvel" compare --lang ja --json "$dir/clip.y4m" > "$dir/ja.json" 2> /dev/null
+"$quorvel" compare --lang en --json "$dir/clip.y4m" > "$dir/en.json" 2> /dev/null
+cmp -s "$dir/ja.json" "$dir/en.json" || fail "JSON differs in Japanese: $(diff "$dir/en.json" "$dir/ja.json" | head -5)"
+
 # Errors from the system, in Japanese where the catalogue has them.
 "$quorvel" --lang ja "$dir/missing.y4m" "$dir/o.y4m" 2> "$dir/err"
 expect_status "missing input" 1 $?
