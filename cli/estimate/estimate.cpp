@@ -46,12 +46,14 @@ struct Estimator::State {
   // Frame n: its scan read against the one before (as many as kScanFrames
   // allows), scored if sampled, kept for the picture.
   void Add(int64_t n, const Planes& in420, const Planes* truth) {
-    const bool scans = n > 0 && scanFrames_.Takes(n), scores = scored_.Takes(n);
-    const FrameScan scan = n > 0 && (scans || scores)
+    // The frame before, when it came (a reader that seeks may skip frames).
+    const bool follows = n > 0 && n == previousIndex_ + 1;
+    const bool scans = follows && scanFrames_.Takes(n), scores = scored_.Takes(n);
+    const FrameScan scan = follows && (scans || scores)
                                ? ReadFrameScan(MeasureCombing(in420, previous_))
                                : FrameScan::kNoEvidence;
     if (scans) scanFrames_.Keep(n, scan);
-    if (scores) scored_.Keep(n, Score(truth, in420, scan, n > 0 ? &previous_ : nullptr));
+    if (scores) scored_.Keep(n, Score(truth, in420, scan, follows ? &previous_ : nullptr));
     if (n == options_.keepFrame) {
       picture420_ = in420;
       if (truth != nullptr) pictureSource_ = *truth;
@@ -61,6 +63,7 @@ struct Estimator::State {
     previous_.height = in420.height;
     previous_.bitDepth = in420.bitDepth;
     previous_.y = in420.y;
+    previousIndex_ = n;
     summary_.frames = n + 1;
   }
 
@@ -220,6 +223,7 @@ struct Estimator::State {
   Planes lumaTarget_, target_, standIn_;
   std::vector<uint16_t> lumaMade_[2];  // the luma subsampled from whole frames, by fields
   Planes previous_;                    // the luma of the frame before
+  int64_t previousIndex_ = -1;         // its number
   Planes picture420_, pictureSource_;
   bool pictureSeen_ = false;
 };

@@ -36,7 +36,10 @@ class Estimator {
   ~Estimator();
 
   // Frame `n` (from 0, in order) of the stream; `truth`, with options.truth,
-  // the 4:4:4 it was made from.
+  // the 4:4:4 it was made from. A reader that knows the stream's length may
+  // give only the frames SampledFrames(length, options.sample) names: the
+  // same frames are scored as when every frame is given. The scan is read
+  // only on frames that come right after the one before them.
   void Add(int64_t n, const Planes& frame420, const Planes* truth);
   // The advice over the frames added; summary.source is left to the caller.
   Advice Finish();

@@ -1,0 +1,72 @@
+#include "cli/estimate/estimate.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cli/common/plugin.h"
+#include "cli/estimate/frame_sample.h"
+#include "cli/scoring/subsample.h"
+
+namespace quorvel::cli {
+namespace {
+
+// `frames` 4:2:0 frames of noise over gradients, 64x48 at 8 bits.
+std::vector<Planes> NoisyClip(int frames) {
+  Y4mFormat f;
+  f.width = 64;
+  f.height = 48;
+  f.chroma444 = true;
+  std::mt19937 rng(7);
+  std::vector<Planes> clip(frames);
+  for (Planes& p : clip) {
+    Planes full;
+    ResizePlanes(f, &full);
+    for (int32_t y = 0; y < f.height; ++y)
+      for (int32_t x = 0; x < f.width; ++x) {
+        const size_t i = size_t(y) * f.width + x;
+        full.y[i] = uint16_t((x * 3 + y * 5) % 200 + rng() % 40);
+        full.cb[i] = uint16_t((x * 7 + y) % 120 + rng() % 20);
+        full.cr[i] = uint16_t((y * 9 + x) % 140 + rng() % 20);
+      }
+    SubsampleTo420(full, false, &p);
+  }
+  return clip;
+}
+
+// A reader that knows the length may give the estimate only the frames the
+// sample keeps, seeking to them: it scores the same frames as a reader that
+// gives every frame, and so gives the same table.
+TEST(Estimator, TheSampledFramesAloneScoreAsTheWholeStream) {
+  std::string error;
+  const std::unique_ptr<host::PluginHost> plugin = LoadPlugin(QUORVEL_PLUGIN_PATH, &error);
+  ASSERT_TRUE(plugin) << error;
+  const std::vector<Planes> clip = NoisyClip(40);
+  Y4mFormat stream;
+  stream.width = 64;
+  stream.height = 48;
+  stream.colorTag = "420mpeg2";
+  EstimateOptions options;
+  options.scan = 'p';  // nothing to read the scan from on lone frames
+  options.sample = 4;
+  Estimator whole(options, stream, *plugin), sampled(options, stream, *plugin);
+  for (int64_t n = 0; n < int64_t(clip.size()); ++n) whole.Add(n, clip[n], nullptr);
+  const std::vector<int64_t> frames = SampledFrames(int64_t(clip.size()), options.sample);
+  ASSERT_LT(frames.size(), clip.size() / 2);
+  for (int64_t n : frames) sampled.Add(n, clip[n], nullptr);
+  const Advice a = whole.Finish(), b = sampled.Finish();
+  EXPECT_EQ(a.summary.scored, int64_t(frames.size()));
+  EXPECT_EQ(b.summary.scored, a.summary.scored);
+  ASSERT_EQ(a.scores.size(), b.scores.size());
+  for (size_t i = 0; i < a.scores.size(); ++i) {
+    EXPECT_EQ(SettingName(a.scores[i].setting), SettingName(b.scores[i].setting)) << i;
+    EXPECT_EQ(a.scores[i].chromaMse, b.scores[i].chromaMse) << i;
+  }
+}
+
+}  // namespace
+}  // namespace quorvel::cli
