@@ -12,6 +12,7 @@
 
 #include "cli/common/system.h"
 #include "cli/graphics/bitmap_font.h"
+#include "cli/language/translate.h"
 #include "cli/stream/output_file.h"
 
 namespace quorvel::cli {
@@ -63,13 +64,13 @@ void AppendBytes(void* context, void* data, int size) {
 
 bool WritePngTo(std::FILE* file, const RgbImage& image, std::string* error) {
   if (image.Width() <= 0 || image.Height() <= 0) {
-    *error = "empty picture";
+    *error = Tr("empty picture");
     return false;
   }
   std::string png;
   if (!stbi_write_png_to_func(AppendBytes, &png, image.Width(), image.Height(), 3, image.Row(0),
                               image.Width() * 3)) {
-    *error = "cannot encode the picture";
+    *error = Tr("cannot encode the picture");
     return false;
   }
   if (std::fwrite(png.data(), 1, png.size(), file) != png.size()) {
