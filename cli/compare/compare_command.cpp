@@ -205,6 +205,40 @@ std::unique_ptr<Scorer> MakeScorer(const CompareOptions& options, const CompareI
   return MakeEstimateScorer(plugin, format, e);
 }
 
+// --frame N: a frame number from 0.
+bool ParseFrameNumber(const std::string& value, int64_t* out, std::string* error) {
+  if (value.empty()) {
+    *error = Tr("%1$s needs a value", "--frame");
+    return false;
+  }
+  // Digits only: no sign, no blanks, at most 18 of them.
+  int64_t n = 0;
+  bool digits = value.size() <= 18;
+  for (char c : value) {
+    digits = digits && c >= '0' && c <= '9';
+    n = n * 10 + (c - '0');
+  }
+  if (!digits) {
+    *error = Tr("--frame takes a frame number from 0, not \"%1$s\"", value);
+    return false;
+  }
+  *out = n;
+  return true;
+}
+
+// --sample N: 1 to 100000.
+bool ParseSampleCount(const std::string& value, int64_t* out, std::string* error) {
+  char* end = nullptr;
+  errno = 0;
+  const long long n = std::strtoll(value.c_str(), &end, 10);
+  if (value.empty() || errno != 0 || *end != '\0' || n < 1 || n > 100000 || value[0] == '+') {
+    *error = Tr("--sample takes a number of frames from 1 to 100000, not \"%1$s\"", value);
+    return false;
+  }
+  *out = n;
+  return true;
+}
+
 }  // namespace
 
 int64_t CompareMemoryBytes(const Y4mFormat& format, bool picture) {
@@ -256,34 +290,10 @@ std::string CompareUsage() {
 bool ParseCompareOptions(int argc, char** argv, CompareOptions* options, bool* help,
                          std::string* error) {
   auto frame = [options](const std::string& value, std::string* error) {
-    if (value.empty()) {
-      *error = Tr("%1$s needs a value", "--frame");
-      return false;
-    }
-    // Digits only: no sign, no blanks, at most 18 of them.
-    int64_t n = 0;
-    bool digits = value.size() <= 18;
-    for (char c : value) {
-      digits = digits && c >= '0' && c <= '9';
-      n = n * 10 + (c - '0');
-    }
-    if (!digits) {
-      *error = Tr("--frame takes a frame number from 0, not \"%1$s\"", value);
-      return false;
-    }
-    options->frame = n;
-    return true;
+    return ParseFrameNumber(value, &options->frame, error);
   };
   auto sample = [options](const std::string& value, std::string* error) {
-    char* end = nullptr;
-    errno = 0;
-    const long long n = std::strtoll(value.c_str(), &end, 10);
-    if (value.empty() || errno != 0 || *end != '\0' || n < 1 || n > 100000 || value[0] == '+') {
-      *error = Tr("--sample takes a number of frames from 1 to 100000, not \"%1$s\"", value);
-      return false;
-    }
-    options->sample = n;
-    return true;
+    return ParseSampleCount(value, &options->sample, error);
   };
   std::vector<Option> table = {
       SwitchOption("-q", "--quiet", &options->quiet),
