@@ -53,6 +53,13 @@ struct CompareSummary {
       return Clear() ? byFields > wholeFrames : interlacedScan || tag == 't' || tag == 'b';
     }
   } subsampling;
+  // A file read through ffmpeg: what its stream says of itself (ffprobe);
+  // codec empty for any other source. The pictures decide the scan; the
+  // siting, which pictures cannot tell, is taken from here.
+  struct Metadata {
+    std::string codec, fieldOrder, chromaLocation, colorSpace, colorRange, pixelFormat;
+    char scan = '?';  // from the field order: 'p', 't', 'b'; '?' when it gives none
+  } metadata;
   // Both spreads scored, as nothing moves enough to tell the scan.
   bool Still() const {
     return estimated && scanOption == 0 && reading.scan == ScanVerdict::Scan::kStill;

@@ -30,7 +30,7 @@ struct ScoredFrame {
 struct Estimator::State {
   State(const EstimateOptions& options, const Y4mFormat& stream, const host::PluginHost& plugin)
       : options_(options), siting_(SitingForColorTag(stream.colorTag)), scored_(options.sample),
-        scanFrames_(kScanFrames) {
+        scanFrames_(options.sample) {
     summary_.estimated = true;
     summary_.truth = options.truth;
     summary_.siting = stream.colorTag;
@@ -43,12 +43,14 @@ struct Estimator::State {
       comparisons_.push_back(std::make_unique<SettingComparison>(plugin, interlaced));
   }
 
-  // Frame n: its scan read against the one before (as many as kScanFrames
-  // allows), scored if sampled, kept for the picture.
+  // Frame n: its scan read against the one before, and scored, if sampled;
+  // kept for the picture. The scan is read on the scored frames (frame 0
+  // counting as one without evidence), so that a reader seeking to them,
+  // each with the frame before it, reads what a reading of every frame reads.
   void Add(int64_t n, const Planes& in420, const Planes* truth) {
     // The frame before, when it came (a reader that seeks may skip frames).
     const bool follows = n > 0 && n == previousIndex_ + 1;
-    const bool scans = follows && scanFrames_.Takes(n), scores = scored_.Takes(n);
+    const bool scans = scanFrames_.Takes(n), scores = scored_.Takes(n);
     const FrameScan scan = follows && (scans || scores)
                                ? ReadFrameScan(MeasureCombing(in420, previous_))
                                : FrameScan::kNoEvidence;
@@ -64,7 +66,13 @@ struct Estimator::State {
     previous_.bitDepth = in420.bitDepth;
     previous_.y = in420.y;
     previousIndex_ = n;
-    summary_.frames = n + 1;
+    summary_.frames = std::max(summary_.frames, n + 1);
+  }
+
+  void KnowLength(int64_t frames) {
+    scored_.KnowLength(frames);
+    scanFrames_.KnowLength(frames);
+    summary_.frames = frames;
   }
 
   Advice Finish() {
@@ -233,6 +241,21 @@ Estimator::Estimator(const EstimateOptions& options, const Y4mFormat& stream,
     : state_(std::make_unique<State>(options, stream, plugin)) {}
 
 Estimator::~Estimator() = default;
+
+void Estimator::KnowLength(int64_t frames) { state_->KnowLength(frames); }
+
+std::vector<int64_t> Estimator::FramesToRead(int64_t frames, int64_t sample, int64_t keepFrame) {
+  std::vector<int64_t> read;
+  for (int64_t n : SampledFrames(frames, sample)) {
+    if (n > 0 && (read.empty() || read.back() < n - 1)) read.push_back(n - 1);
+    read.push_back(n);
+  }
+  if (keepFrame >= 0 && keepFrame < frames) {
+    read.insert(std::lower_bound(read.begin(), read.end(), keepFrame), keepFrame);
+    read.erase(std::unique(read.begin(), read.end()), read.end());
+  }
+  return read;
+}
 
 void Estimator::Add(int64_t n, const Planes& frame420, const Planes* truth) {
   state_->Add(n, frame420, truth);

@@ -41,6 +41,11 @@ class Estimator {
   // same frames are scored as when every frame is given. The scan is read
   // only on frames that come right after the one before them.
   void Add(int64_t n, const Planes& frame420, const Planes* truth);
+  // For a reader that seeks: the stream is `frames` long, and only the
+  // frames FramesToRead lists will be added (in order). The advice is then
+  // the one every frame read in turn would give.
+  void KnowLength(int64_t frames);
+  static std::vector<int64_t> FramesToRead(int64_t frames, int64_t sample, int64_t keepFrame);
   // The advice over the frames added; summary.source is left to the caller.
   Advice Finish();
 

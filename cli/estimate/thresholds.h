@@ -22,10 +22,6 @@ constexpr double kLumaTie = 0.1;
 // 0.44 dB wrong, and where vertical 3 was truly better, by 0.05 dB at most.
 constexpr double kRepetitionTie = 0.15;
 
-// Frames whose scan is read, at most (up to twice this on long clips, spread
-// evenly): enough for a verdict, bounded in time.
-constexpr int64_t kScanFrames = 1000;
-
 // A pixel moves when it changes by more than this between frames (8 bits,
 // scaled with the depth): above the noise of most sources.
 constexpr int32_t kMotionThreshold = 6;
