@@ -13,6 +13,7 @@
 #include "cli/clip/synthetic_clip.h"
 #include "cli/clip/write_clip.h"
 #include "cli/common/exit_codes.h"
+#include "cli/common/media_options.h"
 #include "cli/common/messages.h"
 #include "cli/common/options.h"
 #include "cli/common/plugin.h"
@@ -129,7 +130,8 @@ int OpenInputs(const CompareOptions& options, CompareInputs* in) {
     in->source = std::make_unique<FrameSource>();
     const std::string name =
         options.source == "-" ? Tr("standard input") : BaseName(options.source);
-    if (!in->source->Open(options.source, name, &error)) return Fail(kCommand, error);
+    if (!in->source->Open(options.source, name, &error, options.media))
+      return Fail(kCommand, error);
     const Y4mFormat& f = in->source->Format();
     if (f.chroma444 && !ChooseInterlaced(options.scan, f.interlace, &in->interlaced, &error))
       return Fail(kCommand, name + ": " + error);
@@ -253,38 +255,40 @@ int64_t CompareMemoryBytes(const Y4mFormat& format, bool picture) {
 }
 
 std::string CompareUsage() {
-  return Tr(
-      "usage: quorvel compare [options] [SOURCE.y4m]\n"
-      "\n"
-      "Which setting of the filter suits a piece of material. The chroma of a 4:4:4\n"
-      "YUV4MPEG2 source (8 to 16 bits; \"-\" reads standard input) is subsampled to\n"
-      "4:2:0 as cameras and encoders do, spread over the host buffer as a host does,\n"
-      "rebuilt under every setting, and compared with the source. Without SOURCE, a\n"
-      "built-in clip (640x360, 12 frames, interlaced unless --progressive) is used.\n"
-      "A 4:2:0 source is scored without its original: the scan is read from the\n"
-      "pictures, and the luma, subsampled as the chroma was, stands in for it.\n"
-      "\n"
-      "  --progressive      4:4:4: subsample the whole frame (default: from the I tag);\n"
-      "                     4:2:0: the frames are progressive, whatever they look like\n"
-      "  --interlaced       4:4:4: subsample field by field; 4:2:0: the frames are\n"
-      "                     interlaced\n"
-      "  --blind            score a 4:4:4 source from its 4:2:0 alone, as a 4:2:0\n"
-      "                     source is, with the true gains beside the estimates\n"
-      "  --sample N         frames scored without the original, spread across the\n"
-      "                     clip (default 16)\n"
-      "  --original FILE    with a 4:2:0 source: the 4:4:4 it was made from, to show\n"
-      "                     each row's true gain beside the estimate\n"
-      "  --json             print the results as JSON instead of a table\n"
-      "  --png FILE         write a picture of one frame: source, plain repetition and\n"
-      "                     the best setting side by side, magnified\n"
-      "  --frame N          the frame the picture shows (default 0)\n"
-      "  --write-420 FILE   also write the 4:2:0 stream the settings were scored on\n"
-      "  --write-clip FILE  write the built-in clip as a 4:4:4 stream and stop\n"
-      "  --plugin PATH      the plug-in library (default: %1$s beside quorvel)\n"
-      "  --lang LANG        the messages' language, en or ja (default: the user's)\n"
-      "  -q, --quiet        no progress and no summary on standard error\n"
-      "  -h, --help         this text\n",
-      QUORVEL_PLUGIN_FILE);
+  return Tr("usage: quorvel compare [options] [SOURCE.y4m]\n"
+            "\n"
+            "Which setting of the filter suits a piece of material. The chroma of a 4:4:4\n"
+            "YUV4MPEG2 source (8 to 16 bits; \"-\" reads standard input) is subsampled to\n"
+            "4:2:0 as cameras and encoders do, spread over the host buffer as a host does,\n"
+            "rebuilt under every setting, and compared with the source. Without SOURCE, a\n"
+            "built-in clip (640x360, 12 frames, interlaced unless --progressive) is used.\n"
+            "A 4:2:0 source is scored without its original: the scan is read from the\n"
+            "pictures, and the luma, subsampled as the chroma was, stands in for it.\n"
+            "\n"
+            "  --progressive      4:4:4: subsample the whole frame (default: from the I tag);\n"
+            "                     4:2:0: the frames are progressive, whatever they look like\n"
+            "  --interlaced       4:4:4: subsample field by field; 4:2:0: the frames are\n"
+            "                     interlaced\n"
+            "  --blind            score a 4:4:4 source from its 4:2:0 alone, as a 4:2:0\n"
+            "                     source is, with the true gains beside the estimates\n"
+            "  --sample N         frames scored without the original, spread across the\n"
+            "                     clip (default 16)\n"
+            "  --original FILE    with a 4:2:0 source: the 4:4:4 it was made from, to show\n"
+            "                     each row's true gain beside the estimate\n"
+            "  --json             print the results as JSON instead of a table\n"
+            "  --png FILE         write a picture of one frame: source, plain repetition and\n"
+            "                     the best setting side by side, magnified\n"
+            "  --frame N          the frame the picture shows (default 0)\n"
+            "  --write-420 FILE   also write the 4:2:0 stream the settings were scored on\n"
+            "  --write-clip FILE  write the built-in clip as a 4:4:4 stream and stop\n"
+            "  --plugin PATH      the plug-in library (default: %1$s beside quorvel)\n"
+            "  --lang LANG        the messages' language, en or ja (default: the user's)\n"
+            "  -q, --quiet        no progress and no summary on standard error\n"
+            "  -h, --help         this text\n",
+            QUORVEL_PLUGIN_FILE) +
+         Tr("SOURCE may also be any video file ffmpeg reads: its own field order and chroma\n"
+            "siting come from ffprobe, and only the frames scored are decoded.\n") +
+         MediaUsage();
 }
 
 bool ParseCompareOptions(int argc, char** argv, CompareOptions* options, bool* help,
@@ -308,6 +312,7 @@ bool ParseCompareOptions(int argc, char** argv, CompareOptions* options, bool* h
       ValueOption({}, "--frame", frame),
   };
   for (Option& o : ScanOptions(&options->scan)) table.push_back(std::move(o));
+  for (Option& o : MediaOptionTable(&options->media)) table.push_back(std::move(o));
   std::vector<std::string> positional;
   if (!ParseOptions(argc, argv, table, UnknownOptionQuoted, &positional, help, error)) return false;
   if (*help) return true;

@@ -3,6 +3,8 @@
 // original (or the built-in clip), or from a 4:2:0 stream alone.
 #pragma once
 
+#include "cli/stream/input_file.h"
+
 #include <cstdint>
 #include <string>
 
@@ -23,6 +25,7 @@ struct CompareOptions {
   bool blind = false;    // --blind: score a 4:4:4 source as if only its 4:2:0 were known
   int64_t sample = 16;   // --sample N: frames scored without the original, across the clip
   std::string original;  // --original FILE: the 4:4:4 a 4:2:0 source was made from
+  MediaOptions media;    // how files other than YUV4MPEG2 are read
 };
 
 // Parses what follows "compare" (argv[0] is "compare"). False with a message

@@ -91,7 +91,15 @@ int RunScorer(const CompareOptions& options, Scorer* scorer, CompareIo io) {
   };
   StreamEnd end;
   std::string error;
-  const bool read = ReadCompleteFrames(io.source, each, &end, &error);
+  // A file of known length whose frames can be sought: only those the
+  // scorer needs are decoded. Otherwise every frame, in turn.
+  std::vector<int64_t> toSeek;
+  int64_t length = 0;
+  const bool seek = io.original == nullptr && io.stream420 == nullptr &&
+                    io.source->LengthForSeeking(&length) && scorer->FramesToSeek(length, &toSeek);
+  const bool read = seek ? io.source->ReadBySeeking(toSeek, each, &error)
+                         : ReadCompleteFrames(io.source, each, &end, &error);
+  if (seek) end.frames = length;
   progress.Clear();
   if (!read) return Abandon(io, end.frames, !scorerStopped, error);
   if (end.frames == 0)
@@ -105,6 +113,11 @@ int RunScorer(const CompareOptions& options, Scorer* scorer, CompareIo io) {
   io.stream420 = nullptr;  // committed: no longer left as it was on a later failure
   Advice advice = scorer->Finish();
   advice.summary.source = io.source->Name();
+  const StreamFacts& facts = io.source->Facts();
+  if (facts.index >= 0)
+    advice.summary.metadata = {facts.codec,      facts.fieldOrder, facts.chromaLocation,
+                               facts.colorSpace, facts.colorRange, facts.pixFmt,
+                               facts.interlace};
   const std::string prefix = io.source->Name() + ": ";
   advice.summary.lastIncomplete = end.lastIncomplete.compare(0, prefix.size(), prefix) == 0
                                       ? end.lastIncomplete.substr(prefix.size())

@@ -6,6 +6,7 @@
 
 #include "cli/clip/synthetic_clip.h"
 #include "cli/language/translate.h"
+#include "cli/media/frame_seeker.h"
 
 namespace quorvel::cli {
 namespace {
@@ -30,14 +31,25 @@ FrameSource::FrameSource(bool interlaced)
 
 FrameSource::FrameSource() = default;
 
-bool FrameSource::Open(const std::string& path, const std::string& name, std::string* error) {
+bool FrameSource::Open(const std::string& path, const std::string& name, std::string* error,
+                       const MediaOptions& media) {
   name_ = name;
-  in_ = OpenInput(path, error);
+  path_ = path;
+  media_ = media;
+  in_ = OpenInput(path, error, media, &facts_);
   if (!in_) return false;
   reader_ = std::make_unique<Y4mReader>(in_.get());
   if (!reader_->ReadHeader(&format_, error)) {
-    *error = name + ": " + *error;
+    *error = name + ": " + InputFailure(in_, *error);
     return false;
+  }
+  // The stream's own facts where ffmpeg's YUV4MPEG2 header loses them: the
+  // field order, and the siting, which its tags give at 8 bits only.
+  if (facts_.index >= 0) {
+    if (facts_.interlace != '?') format_.interlace = facts_.interlace;
+    if (!SitingTag(facts_.chromaLocation).empty())
+      format_.colorTag = SitingTag(facts_.chromaLocation);
+    return true;
   }
   const int64_t size = RegularFileSize(in_.get());
   const long header = std::ftell(in_.get());
@@ -46,14 +58,29 @@ bool FrameSource::Open(const std::string& path, const std::string& name, std::st
   return true;
 }
 
+bool FrameSource::LengthForSeeking(int64_t* frames) {
+  std::string error;
+  return facts_.index >= 0 && CanSeek(facts_) &&
+         CountFrames(media_.tools, path_, facts_, frames, &error) && *frames > 0;
+}
+
+bool FrameSource::ReadBySeeking(
+    const std::vector<int64_t>& frames,
+    const std::function<bool(int64_t n, const Planes&, std::string*)>& each, std::string* error) {
+  if (ReadFramesBySeeking(media_.tools, path_, facts_, frames, each, error)) return true;
+  *error = name_ + ": " + *error;
+  return false;
+}
+
 Y4mReader::Result FrameSource::Next(Planes* frame, std::string* error) {
   if (builtIn_) {
     if (next_ >= kClipFrames) return Y4mReader::Result::kEnd;
     RenderSyntheticFrame(next_++, interlaced_, frame);
     return Y4mReader::Result::kFrame;
   }
-  const Y4mReader::Result r = reader_->ReadFrame(frame, error);
-  if (r == Y4mReader::Result::kError) *error = name_ + ": " + *error;
+  Y4mReader::Result r = reader_->ReadFrame(frame, error);
+  if (r == Y4mReader::Result::kEnd && !InputEndedWell(in_, error)) r = Y4mReader::Result::kError;
+  if (r == Y4mReader::Result::kError) *error = name_ + ": " + InputFailure(in_, *error);
   return r;
 }
 

@@ -1,11 +1,15 @@
-// Frames for `quorvel compare`: the built-in clip, or a YUV4MPEG2 stream.
+// Frames for `quorvel compare`: the built-in clip, a YUV4MPEG2 stream, or a
+// video file ffmpeg decodes, whose chosen frames may also be sought.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/estimate/frame_reader.h"
+#include "cli/media/stream_facts.h"
 #include "cli/stream/input_file.h"
 #include "cli/stream/y4m.h"
 
@@ -19,7 +23,18 @@ class FrameSource : public FrameReader {
 
   // A stream ("-": standard input), up to its header. False with a message;
   // `name` starts every message about its contents.
-  bool Open(const std::string& path, const std::string& name, std::string* error);
+  bool Open(const std::string& path, const std::string& name, std::string* error,
+            const MediaOptions& media = MediaOptions());
+
+  // A file ffmpeg reads: what it says of itself (index -1 otherwise).
+  const StreamFacts& Facts() const { return facts_; }
+  // Its exact length, when its frames can be sought (a file of constant
+  // frame rate): true with *frames; false when they must be read in turn.
+  bool LengthForSeeking(int64_t* frames);
+  // Frame n of each n in `frames` (ascending), by seeking, to `each`.
+  bool ReadBySeeking(const std::vector<int64_t>& frames,
+                     const std::function<bool(int64_t n, const Planes&, std::string*)>& each,
+                     std::string* error);
 
   const Y4mFormat& Format() const override { return format_; }
   const std::string& Name() const { return name_; }
@@ -39,7 +54,9 @@ class FrameSource : public FrameReader {
  private:
   bool builtIn_ = false, interlaced_ = false;
   int64_t next_ = 0, framesAtMost_ = 0;
-  std::string name_;
+  std::string name_, path_;
+  MediaOptions media_;
+  StreamFacts facts_;
   Y4mFormat format_;
   InputFile in_;
   std::unique_ptr<Y4mReader> reader_;  // reads in_, so goes first

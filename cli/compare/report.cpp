@@ -307,8 +307,28 @@ std::string Recommendation(const CompareSummary& m, const std::vector<SettingSco
                     HostControls(m, s));
 }
 
+// What a file's stream says of itself, and where its pictures disagree.
+std::string MetadataLines(const CompareSummary& m) {
+  const CompareSummary::Metadata& d = m.metadata;
+  if (d.codec.empty()) return "";
+  auto known = [](const std::string& v) { return v.empty() ? std::string("unknown") : v; };
+  std::string out =
+      Tr("The file says: %1$s %2$s, field order %3$s, chroma sited %4$s, matrix "
+         "%5$s, range %6$s.\n",
+         d.codec, d.pixelFormat, known(d.fieldOrder), known(d.chromaLocation), known(d.colorSpace),
+         known(d.colorRange));
+  const bool readInterlaced = m.reading.scan == ScanVerdict::Scan::kInterlaced;
+  if (m.estimated && !m.Still() && m.scanOption == 0 && d.scan != '?' &&
+      (d.scan != 'p') != readInterlaced)
+    out += Tr("Its field order says %1$s, its pictures %2$s: the pictures decide.\n",
+              d.scan == 'p' ? Tr("progressive") : Tr("interlaced"), DescribeVerdict(m.reading));
+  return out;
+}
+
 std::string FormatTable(const CompareSummary& m, const std::vector<SettingScore>& scores) {
-  std::string out = Header(m) + "\n";
+  std::string out = Header(m);
+  out.insert(out.find('\n') + 1, MetadataLines(m));
+  out += "\n";
   // Columns counted on screen: a heading in Japanese takes two per character.
   out += "  " + PadToColumns(Tr("setting"), 46) + " " +
          PadLeftToColumns(m.estimated ? Tr("Cb est.") : Tr("Cb PSNR"), 9) + " " +
@@ -347,6 +367,15 @@ std::string FormatJson(const CompareSummary& m, const std::vector<SettingScore>&
     out += "  \"framesScored\": " + std::to_string(m.scored) + ",\n";
     out += "  \"siting\": " + JsonString(m.siting.empty() ? "mpeg2" : m.siting) + ",\n";
     out += JsonDetection(m);
+  }
+  if (!m.metadata.codec.empty()) {
+    const CompareSummary::Metadata& d = m.metadata;
+    out += "  \"metadata\": {\"codec\": " + JsonString(d.codec) +
+           ", \"pixelFormat\": " + JsonString(d.pixelFormat) +
+           ", \"fieldOrder\": " + JsonString(d.fieldOrder) +
+           ", \"chromaLocation\": " + JsonString(d.chromaLocation) +
+           ", \"colorSpace\": " + JsonString(d.colorSpace) +
+           ", \"colorRange\": " + JsonString(d.colorRange) + "},\n";
   }
   out += "  \"settings\": [";
   for (size_t i = 0; i < scores.size(); ++i) out += (i == 0 ? "\n" : ",\n") + JsonRow(m, scores[i]);

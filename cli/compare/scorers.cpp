@@ -72,7 +72,8 @@ class EstimateScorer : public Scorer {
  public:
   EstimateScorer(const host::PluginHost& plugin, const Y4mFormat& source,
                  const EstimateScorerOptions& o)
-      : made444_(source.chroma444), interlaced_(o.interlaced),
+      : made444_(source.chroma444), interlaced_(o.interlaced), original_(o.original),
+        sample_(o.sample), pictureFrame_(o.pictureFrame),
         estimator_(Options(o, source.chroma444), made444_ ? Made420(source) : source, plugin) {}
 
   bool Add(int64_t n, const Planes& frame, const Planes* original, std::string*) override {
@@ -86,6 +87,14 @@ class EstimateScorer : public Scorer {
   }
 
   Advice Finish() override { return estimator_.Finish(); }
+
+  // A 4:2:0 source alone: the sampled frames, each with the one before.
+  bool FramesToSeek(int64_t frames, std::vector<int64_t>* toAdd) override {
+    if (made444_ || original_) return false;
+    estimator_.KnowLength(frames);
+    *toAdd = Estimator::FramesToRead(frames, sample_, pictureFrame_);
+    return true;
+  }
 
   PictureFrame Picture() override {
     PictureFrame p;
@@ -106,7 +115,8 @@ class EstimateScorer : public Scorer {
     return e;
   }
 
-  bool made444_, interlaced_;
+  bool made444_, interlaced_, original_;
+  int64_t sample_, pictureFrame_;
   Estimator estimator_;
   Planes made420_;
 };

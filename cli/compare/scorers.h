@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/estimate/advice.h"
 #include "cli/scoring/setting_scores.h"
@@ -34,6 +35,14 @@ class Scorer {
   // are left to the caller.
   virtual Advice Finish() = 0;
   virtual PictureFrame Picture() = 0;
+  // For a source whose frames can be sought and which is `frames` long:
+  // true with the frames to add (ascending), when those alone give the
+  // result every frame added in turn gives; false when every frame is needed.
+  virtual bool FramesToSeek(int64_t frames, std::vector<int64_t>* toAdd) {
+    (void)frames;
+    (void)toAdd;
+    return false;
+  }
 };
 
 // Exact: each 4:4:4 frame subsampled (whole or by fields, as `interlaced`

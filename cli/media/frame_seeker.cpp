@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <memory>
 
 #include "cli/media/child_process.h"
 #include "cli/media/video_decoder.h"
@@ -30,16 +32,23 @@ std::string Seconds(double t) {
   return text;
 }
 
-// ffmpeg reads `count` frames from frame `first` on, each to `each`.
-bool ReadRun(const FfmpegTools& tools, const std::string& path, const StreamFacts& facts,
-             int64_t first, int64_t count,
-             const std::function<bool(int64_t n, const Planes&, std::string*)>& each,
-             std::string* error) {
+// Consecutive frames wanted: ffmpeg is started once for each such run.
+struct Run {
+  int64_t first = 0, count = 0;
+};
+
+// Runs whose ffmpeg is started ahead of the one being read, so that seeking
+// and decoding overlap with the scoring of the frames already had.
+constexpr size_t kRunsAhead = 2;
+
+// Starts ffmpeg on `run`: the file sought to its first frame.
+bool StartRun(const FfmpegTools& tools, const std::string& path, const StreamFacts& facts,
+              const Run& run, ChildProcess* child, std::string* error) {
   std::vector<std::string> args = DecodeArguments(path, facts);
   // Half a frame before the frame's own time, so that rounding cannot miss it.
-  const double at =
-      facts.startTime - facts.fileStartTime + (double(first) - 0.5) / FrameRate(facts.averageRate);
-  if (first > 0 && at > 0) {
+  const double at = facts.startTime - facts.fileStartTime +
+                    (double(run.first) - 0.5) / FrameRate(facts.averageRate);
+  if (run.first > 0 && at > 0) {
     // The file is sought a little earlier where its format has no index (a
     // program or transport stream lands only near the time asked), then the
     // frames before `at` are decoded and dropped.
@@ -49,26 +58,30 @@ bool ReadRun(const FfmpegTools& tools, const std::string& path, const StreamFact
     args.insert(args.begin() + 4, {"-ss", Seconds(at - early)});
     args.insert(args.end() - 1, {"-ss", Seconds(early)});
   }
-  args.insert(args.end() - 1, {"-frames:v", std::to_string(count)});
-  ChildProcess child;
+  args.insert(args.end() - 1, {"-frames:v", std::to_string(run.count)});
   bool notFound = false;
-  if (!child.Start(tools.Program("ffmpeg"), args, ChildProcess::Pipe::kItsOutput, &notFound,
-                   error)) {
-    if (notFound) *error = tools.MissingMessage("ffmpeg");
-    return false;
-  }
-  Y4mReader reader(child.Stream());
+  if (child->Start(tools.Program("ffmpeg"), args, ChildProcess::Pipe::kItsOutput, &notFound, error))
+    return true;
+  if (notFound) *error = tools.MissingMessage("ffmpeg");
+  return false;
+}
+
+// The frames of a started run, each to `each`.
+bool ReadRun(ChildProcess* child, const Run& run,
+             const std::function<bool(int64_t n, const Planes&, std::string*)>& each,
+             std::string* error) {
+  Y4mReader reader(child->Stream());
   Y4mFormat format;
   Planes frame;
   bool ok = reader.ReadHeader(&format, error);
-  for (int64_t i = 0; ok && i < count; ++i) {
+  for (int64_t i = 0; ok && i < run.count; ++i) {
     ok = reader.ReadFrame(&frame, error) == Y4mReader::Result::kFrame;
-    if (!ok && error->empty()) *error = Tr("frame %1$d could not be had", first + i);
-    if (ok) ok = each(first + i, frame, error);
+    if (!ok && error->empty()) *error = Tr("frame %1$d could not be had", run.first + i);
+    if (ok) ok = each(run.first + i, frame, error);
   }
   if (ok) return true;
-  child.Finish();
-  const std::string reason = LastErrorLine(child.ErrorOutput());
+  child->Finish();
+  const std::string reason = LastErrorLine(child->ErrorOutput());
   if (!reason.empty()) *error = reason;
   return false;
 }
@@ -121,11 +134,21 @@ bool ReadFramesBySeeking(const FfmpegTools& tools, const std::string& path,
                          const StreamFacts& facts, const std::vector<int64_t>& wanted,
                          const std::function<bool(int64_t n, const Planes&, std::string*)>& each,
                          std::string* error) {
-  for (size_t i = 0; i < wanted.size();) {
-    size_t end = i + 1;
-    while (end < wanted.size() && wanted[end] == wanted[end - 1] + 1) ++end;
-    if (!ReadRun(tools, path, facts, wanted[i], int64_t(end - i), each, error)) return false;
-    i = end;
+  std::vector<Run> runs;
+  for (int64_t n : wanted) {
+    if (runs.empty() || n != runs.back().first + runs.back().count) runs.push_back({n, 0});
+    ++runs.back().count;
+  }
+  std::deque<std::unique_ptr<ChildProcess>> started;  // runs.size() > next: runs[next] first
+  size_t next = 0;
+  for (size_t r = 0; r < runs.size(); ++r) {
+    for (; next < runs.size() && next <= r + kRunsAhead; ++next) {
+      started.push_back(std::make_unique<ChildProcess>());
+      if (!StartRun(tools, path, facts, runs[next], started.back().get(), error)) return false;
+    }
+    const std::unique_ptr<ChildProcess> child = std::move(started.front());
+    started.pop_front();
+    if (!ReadRun(child.get(), runs[r], each, error)) return false;
   }
   return true;
 }

@@ -167,5 +167,44 @@ ln -s tff.mkv link.mkv
 expect_status "same file" 2 $?
 expect_message "same file" err "is the same file as the input"
 
+# Advice from a file, which seeks to the frames it scores, is the advice a
+# pipe of the whole stream gives; the stream's own facts are reported, and
+# the pictures decide the scan where the field order says otherwise.
+interlaced="mandelbrot=s=160x120:r=50,tinterlace=interleave_top,setfield=tff"
+moving() {  # moving NAME FILTER FFMPEG-OUTPUT-OPTIONS...
+  local name=$1 filter=$2
+  shift 2
+  ffmpeg -v error -nostdin -y -f lavfi -i "$filter" -t 1.6 -pix_fmt yuv420p "$@" "$name" ||
+    fail "ffmpeg could not make $name"
+}
+moving adv_tff.mpg "$interlaced" -c:v mpeg2video -flags +ilme+ildct -top 1 -g 12
+moving adv_bff.mpg "mandelbrot=s=160x120:r=50,tinterlace=interleave_bottom,setfield=bff" \
+  -c:v mpeg2video -flags +ilme+ildct -top 0 -g 12
+moving adv_h264.ts "$interlaced" -c:v libx264 -flags +ilme+ildct -x264-params tff=1 -g 12
+moving adv_p10.mkv "mandelbrot=s=160x120:r=25" -c:v libx264 -pix_fmt yuv420p10le -g 12
+moving adv_tagged_i.mpg "mandelbrot=s=160x120:r=25" -c:v mpeg2video -flags +ilme+ildct -top 1
+moving adv_tagged_p.mp4 "$interlaced" -c:v libx264 -g 12
+settings() { sed -n '/"settings"/,$p' "$1"; }
+for f in adv_tff.mpg adv_bff.mpg adv_h264.ts adv_tagged_i.mpg adv_tagged_p.mp4; do
+  "$quorvel" compare -q --json "$f" > file.json
+  expect_status "compare $f" 0 $?
+  ffmpeg -v error -nostdin -i "$f" -f yuv4mpegpipe -fps_mode passthrough - |
+    "$quorvel" compare -q --json - > pipe.json
+  [ "$(settings file.json)" = "$(settings pipe.json)" ] || fail "$f: the file's advice is not the pipe's"
+  grep -qF '"frames": 40,' file.json || fail "$f: $(grep frames file.json)"
+done
+"$quorvel" compare adv_tff.mpg > table.txt 2> /dev/null
+expect_message "facts" table.txt "The file says: mpeg2video yuv420p, field order tt, chroma sited left"
+expect_message "facts" table.txt "Scan read from the pictures: interlaced, top field first"
+"$quorvel" compare adv_bff.mpg > table.txt 2> /dev/null
+expect_message "bottom first" table.txt "Scan read from the pictures: interlaced, bottom field first"
+"$quorvel" compare adv_tagged_i.mpg > table.txt 2> /dev/null
+expect_message "tagged interlaced" table.txt "Its field order says interlaced, its pictures progressive: the pictures decide."
+"$quorvel" compare adv_tagged_p.mp4 > table.txt 2> /dev/null
+expect_message "tagged progressive" table.txt "Its field order says progressive, its pictures interlaced"
+# 10 bits: the siting from the stream, which a YUV4MPEG2 pipe cannot carry.
+"$quorvel" compare -q --json adv_p10.mkv > file.json
+grep -qF '"siting": "420mpeg2"' file.json || fail "10-bit siting: $(grep siting file.json)"
+
 [ "$failures" -eq 0 ] && echo "video files: all passed"
 exit $((failures > 0))
