@@ -129,6 +129,21 @@ std::string SubsamplingLine(const CompareSummary::Subsampling& s) {
       way, fields ? s.byFields : s.wholeFrames, fields ? s.wholeFrames : s.byFields, other);
 }
 
+// A siting the horizontal pass does not fit, and what that costs.
+std::string SitingLine(const CompareSummary& m) {
+  if (m.plainUpsampleGain > 0.005)
+    return Tr(
+        "Its chroma sits between the columns (C%1$s), not on the even ones the horizontal "
+        "pass\ntakes it to sit on: a plain upsample that knows the siting (as ffmpeg -vf "
+        "format=yuv444p) does\nabout %2$.2f dB better than any setting here (estimated).\n",
+        m.siting, m.plainUpsampleGain);
+  return Tr(
+      "Its chroma sits between the columns (C%1$s), not on the even ones the horizontal "
+      "pass\ntakes it to sit on; a plain upsample that knows the siting does no better than "
+      "the best setting\nhere (estimated).\n",
+      m.siting);
+}
+
 // The lines about the scan of a stream scored without its original.
 std::string ScanLines(const CompareSummary& m) {
   const ScanVerdict& v = m.reading;
@@ -193,6 +208,7 @@ std::string Header(const CompareSummary& m) {
              : Tr("The chroma subsampled once more as it was made finds the luma's choice %1$.2f "
                   "dB worse than its own.\n",
                   m.chromaDisagreement);
+  if (!m.horizontalPassFits) out += SitingLine(m);
   out += m.rankedByBoth
              ? Tr("Estimated from luma and chroma: the luma subsampled as the chroma was (siting "
                   "of %1$s)\nand the chroma subsampled once more the same way, rebuilt under each "
@@ -366,6 +382,10 @@ std::string FormatJson(const CompareSummary& m, const std::vector<SettingScore>&
     out += "  \"chromaDisagreement\": " + JsonNumber(m.chromaDisagreement) + ",\n";
     out += "  \"framesScored\": " + std::to_string(m.scored) + ",\n";
     out += "  \"siting\": " + JsonString(m.siting.empty() ? "mpeg2" : m.siting) + ",\n";
+    out += std::string("  \"horizontalPassFits\": ") + (m.horizontalPassFits ? "true" : "false") +
+           ",\n";
+    if (!m.horizontalPassFits)
+      out += "  \"plainUpsampleGain\": " + JsonNumber(m.plainUpsampleGain) + ",\n";
     out += JsonDetection(m);
   }
   if (!m.metadata.codec.empty()) {

@@ -27,7 +27,13 @@ struct CompareSummary {
   // the chroma, on `scored` frames sampled across the clip.
   bool estimated = false;
   int64_t scored = 0;
-  std::string siting;   // the C tag the chroma siting was taken from ("420jpeg"; "" none)
+  std::string siting;  // the C tag the chroma siting was taken from ("420jpeg"; "" none)
+  // Whether the siting puts chroma on the even columns, where the
+  // horizontal pass takes it to sit; where not, how much better (dB) a plain
+  // upsample that knows the siting does than the best setting, estimated on
+  // the luma.
+  bool horizontalPassFits = true;
+  double plainUpsampleGain = 0;
   ScanVerdict reading;  // the scan read from the pictures
   char scanOption = 0;  // 'p' or 'i' when --progressive / --interlaced overrode the reading
   char tag = '?';       // the stream's I tag

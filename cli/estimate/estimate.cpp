@@ -7,6 +7,7 @@
 
 #include "cli/estimate/chroma_stand_in.h"
 #include "cli/estimate/luma_stand_in.h"
+#include "cli/estimate/plain_upsample.h"
 #include "cli/estimate/ranking.h"
 #include "cli/estimate/scan_reading.h"
 #include "cli/estimate/subsampling_reading.h"
@@ -23,6 +24,10 @@ namespace {
 struct ScoredFrame {
   FrameErrors luma[4], chroma[4], truth[2];
   SubsamplingEvidence subsampling;
+  // Where the horizontal pass does not fit the siting: the luma stand-in's
+  // squared error under a plain upsample, per way it is made.
+  uint64_t plain[2] = {0, 0};
+  uint64_t samples = 0;
 };
 
 }  // namespace
@@ -34,6 +39,7 @@ struct Estimator::State {
     summary_.estimated = true;
     summary_.truth = options.truth;
     summary_.siting = stream.colorTag;
+    summary_.horizontalPassFits = HorizontalPassFits(siting_);
     summary_.tag = stream.interlace;
     summary_.scanOption = options.scan;
     summary_.width = stream.width;
@@ -112,6 +118,10 @@ struct Estimator::State {
       }
       SubsampleLumaTarget(lumaTarget_, siting_, made == 1, &standIn_);
       lumaMade_[made] = standIn_.cb;  // kept for the subsampling's evidence
+      if (!HorizontalPassFits(siting_)) {
+        scored.plain[made] = PlainUpsampleSquaredError(lumaTarget_, standIn_, siting_, made == 1);
+        scored.samples = uint64_t(in420.width) * uint64_t(in420.height);
+      }
       for (int spread : {0, 1})
         if (spread == made || summary_.scanOption == 0)
           scored.luma[2 * made + spread] = comparisons_[spread]->Measure(lumaTarget_, standIn_);
@@ -192,10 +202,25 @@ struct Estimator::State {
       byLuma = MergeScores(byLuma, lumaOnly);
       byBoth = MergeScores(byBoth, both);
     }
+    if (!HorizontalPassFits(siting_)) EstimatePlainUpsample(byLuma);
     Ranking ranking = RankEstimates(std::move(byLuma), std::move(byBoth));
     summary_.chromaDisagreement = ranking.chromaDisagreement;
     summary_.rankedByBoth = ranking.rankedByBoth;
     return std::move(ranking.scores);
+  }
+
+  // How much better (dB) than the filter's best setting on the luma a plain
+  // upsample that knows the siting does, made as the rows' stand-ins are.
+  void EstimatePlainUpsample(const std::vector<SettingScore>& byLuma) {
+    if (byLuma.empty()) return;
+    const int made = summary_.subsampling.read ? (summary_.subsampling.MadeByFields() ? 1 : 0)
+                                               : (summary_.scanOption == 'i' ? 1 : 0);
+    ErrorTotal plain;
+    for (const auto& kept : scored_.Kept()) plain.Add(kept.second.plain[made], kept.second.samples);
+    double best = byLuma.front().chromaMse;
+    for (const SettingScore& s : byLuma) best = std::min(best, s.chromaMse);
+    summary_.plainUpsampleGain =
+        PsnrFromMse(plain.Mse(), summary_.bitDepth) - PsnrFromMse(best, summary_.bitDepth);
   }
 
   static void AddWitnesses(const std::vector<SettingScore>& luma,

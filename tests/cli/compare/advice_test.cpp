@@ -132,5 +132,34 @@ TEST(Advice, HoldsOnInterlacedVideoHoweverItsChromaWasMade) {
   }
 }
 
+// ffmpeg's 4:2:0 (C420jpeg) has its chroma centred between the columns, where
+// the horizontal pass does not fit: the report says so, and by how much a
+// plain upsample that knows the siting does better; compare's own
+// (C420mpeg2, on the even columns) fits.
+TEST(Advice, SaysWhenTheSitingDoesNotFitTheHorizontalPass) {
+  if (!Shell("command -v ffmpeg > /dev/null")) GTEST_SKIP() << "no ffmpeg";
+  ScratchDir dir;
+  const std::string src = dir.File("src.y4m"), jpeg = dir.File("jpeg.y4m");
+  ASSERT_TRUE(
+      Shell("ffmpeg -v error -y -f lavfi -i mandelbrot=s=256x192:r=25 -frames:v 4 "
+            "-pix_fmt yuv444p -f yuv4mpegpipe '" +
+            src + "'"));
+  ASSERT_TRUE(
+      Shell("ffmpeg -v error -y -i '" + src + "' -pix_fmt yuv420p -f yuv4mpegpipe '" + jpeg + "'"));
+  const JsonRun centred = CompareJson({jpeg});
+  ASSERT_EQ(centred.status, kExitOk);
+  EXPECT_NE(centred.out.find("\"horizontalPassFits\": false"), std::string::npos) << centred.out;
+  const std::string key = "\"plainUpsampleGain\": ";
+  const size_t at = centred.out.find(key);
+  ASSERT_NE(at, std::string::npos) << centred.out;
+  EXPECT_GT(std::stod(centred.out.substr(at + key.size())), 0.3) << centred.out;
+
+  const std::string own = dir.File("own.y4m");
+  ASSERT_EQ(CompareJson({"--progressive", "--write-420", own, src}).status, kExitOk);
+  const JsonRun even = CompareJson({own});
+  EXPECT_NE(even.out.find("\"horizontalPassFits\": true"), std::string::npos) << even.out;
+  EXPECT_EQ(even.out.find(key), std::string::npos) << even.out;
+}
+
 }  // namespace
 }  // namespace quorvel::cli
