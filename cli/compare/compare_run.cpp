@@ -93,13 +93,10 @@ int RunScorer(const CompareOptions& options, Scorer* scorer, CompareIo io) {
   std::string error;
   // A file of known length whose frames can be sought: only those the
   // scorer needs are decoded. Otherwise every frame, in turn.
-  std::vector<int64_t> toSeek;
-  int64_t length = 0;
-  const bool seek = io.original == nullptr && io.stream420 == nullptr &&
-                    io.source->LengthForSeeking(&length) && scorer->FramesToSeek(length, &toSeek);
-  const bool read = seek ? io.source->ReadBySeeking(toSeek, each, &error)
-                         : ReadCompleteFrames(io.source, each, &end, &error);
-  if (seek) end.frames = length;
+  auto plan = [&](int64_t frames, std::vector<int64_t>* toAdd) {
+    return io.original == nullptr && io.stream420 == nullptr && scorer->FramesToSeek(frames, toAdd);
+  };
+  const bool read = ReadFramesFor(io.source, plan, each, &end, &error);
   progress.Clear();
   if (!read) return Abandon(io, end.frames, !scorerStopped, error);
   if (end.frames == 0)

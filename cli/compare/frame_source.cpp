@@ -72,6 +72,18 @@ bool FrameSource::ReadBySeeking(
   return false;
 }
 
+bool ReadFramesFor(FrameSource* source,
+                   const std::function<bool(int64_t frames, std::vector<int64_t>* toAdd)>& plan,
+                   const std::function<bool(int64_t n, const Planes&, std::string*)>& each,
+                   StreamEnd* end, std::string* error) {
+  int64_t length = 0;
+  std::vector<int64_t> toAdd;
+  if (!source->LengthForSeeking(&length) || !plan(length, &toAdd))
+    return ReadCompleteFrames(source, each, end, error);
+  end->frames = length;
+  return source->ReadBySeeking(toAdd, each, error);
+}
+
 Y4mReader::Result FrameSource::Next(Planes* frame, std::string* error) {
   if (builtIn_) {
     if (next_ >= kClipFrames) return Y4mReader::Result::kEnd;

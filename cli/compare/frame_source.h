@@ -62,4 +62,13 @@ class FrameSource : public FrameReader {
   std::unique_ptr<Y4mReader> reader_;  // reads in_, so goes first
 };
 
+// The frames a scorer needs from `source`, each to `each`: where the source
+// is a file whose frames can be sought and `plan`, given its length, lists
+// the frames to add, those alone, by seeking (end->frames: the length); else
+// every complete frame in turn, as ReadCompleteFrames hands them.
+bool ReadFramesFor(FrameSource* source,
+                   const std::function<bool(int64_t frames, std::vector<int64_t>* toAdd)>& plan,
+                   const std::function<bool(int64_t n, const Planes&, std::string*)>& each,
+                   StreamEnd* end, std::string* error);
+
 }  // namespace quorvel::cli

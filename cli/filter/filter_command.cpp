@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "cli/common/plugin.h"
 #include "cli/common/progress.h"
 #include "cli/common/scan.h"
+#include "cli/common/system.h"
+#include "cli/filter/auto_setting.h"
 #include "cli/language/translate.h"
 #include "cli/stream/host_buffer.h"
 #include "cli/stream/input_file.h"
@@ -120,12 +123,39 @@ EncodeJob EncodeJobFor(const FilterOptions& o, const StreamFacts& facts, const F
   return job;
 }
 
+// -v auto: the setting compare recommends for the input, from the file read
+// on its own, or from the first frames of a pipe (held in *held, to be
+// filtered first). It names the vertical method, the horizontal pass, the
+// rule and the scan; the choice goes to standard error.
+void ChooseSetting(FilterOptions* o, Y4mReader* reader, const host::PluginHost& plugin,
+                   FilterInput* input, HeldFrames* held) {
+  Advice advice;
+  std::string error;
+  const bool file = o->input != "-" && KindOfPath(o->input) == PathKind::kFile;
+  const bool advised =
+      file ? AdviseOnFile(o->input, input->name, o->media, o->scan, plugin, &advice, &error)
+           : AdviseOnFirstFrames(reader, input->format, o->scan, plugin, held, &advice);
+  if (!advised || advice.scores.empty()) {
+    // Nothing to advise on (no frame, a bad one): the run meets the stream's
+    // fault itself and reports it as it would without auto.
+    o->vertical = 0;
+    return;
+  }
+  const Setting& s = advice.scores.front().setting;
+  o->vertical = s.vertical;
+  o->horizontal = s.horizontal;
+  o->rule = s.progressive ? 'p' : 'i';
+  input->interlaced = s.interlacedSpread;
+  if (!o->quiet)
+    WriteText(stderr, std::string(kCommand) + ": " + DescribeChoice(advice, input->name) + "\n");
+}
+
 // One run over a stream whose header has been read and whose output is open.
 class FilterRun {
  public:
   FilterRun(const FilterOptions& options, const FilterInput& input, const InputFile& in,
-            Y4mReader* reader, host::PluginHost* plugin)
-      : options_(options), input_(input), in_(in), reader_(reader), plugin_(plugin) {}
+            Y4mReader* reader, host::PluginHost* plugin, HeldFrames* held)
+      : options_(options), input_(input), in_(in), reader_(reader), plugin_(plugin), held_(held) {}
 
   // Every frame through the plug-in to the output; the exit status. Nothing
   // goes into the output before the first frame has been read, and a run that
@@ -136,13 +166,14 @@ class FilterRun {
     int64_t frames = 0;
     std::string error;
     Y4mReader::Result r;
-    while ((r = reader_->ReadRawFrame(&error)) == Y4mReader::Result::kFrame) {
+    const uint8_t* raw = nullptr;
+    while ((r = NextRaw(&raw, &error)) == Y4mReader::Result::kFrame) {
       // Sized at the first frame, so that a stream without frames costs nothing.
       if (frames == 0 && !buffers->Allocate(OutputFormat(input_.format), &error))
         return FailKeepingNothing(output, error);
       if (frames == 0 && !writer.WriteHeader(OutputFormat(input_.format)))
         return FailKeepingNothing(output, output->WriteFailure(errno));
-      Filter(buffers);
+      Filter(raw, buffers);
       if (!writer.WriteRawFrame(buffers->out.data(), buffers->outBytes)) {
         const int err = errno;
         progress.Clear();
@@ -177,11 +208,28 @@ class FilterRun {
   }
 
  private:
-  // The frame just read, spread into the host buffer, filtered and gathered.
-  void Filter(FrameBuffers* b) {
+  // The next frame as stored: a frame held back for -v auto, else the next read.
+  Y4mReader::Result NextRaw(const uint8_t** raw, std::string* error) {
+    if (held_->frames.empty()) {
+      if (held_->end != Y4mReader::Result::kFrame) {
+        *error = held_->error;
+        return held_->end;
+      }
+      const Y4mReader::Result r = reader_->ReadRawFrame(error);
+      *raw = reader_->Raw();
+      return r;
+    }
+    current_ = std::move(held_->frames.front());
+    held_->frames.pop_front();
+    *raw = current_.data();
+    return Y4mReader::Result::kFrame;
+  }
+
+  // A frame as stored, spread into the host buffer, filtered and gathered.
+  void Filter(const uint8_t* raw, FrameBuffers* b) {
     const int32_t w = input_.format.width, h = input_.format.height;
     const int bits = input_.format.bitDepth;
-    SpreadStoredToHost(reader_->Raw(), w, h, bits, input_.interlaced, b->host.data(), w);
+    SpreadStoredToHost(raw, w, h, bits, input_.interlaced, b->host.data(), w);
     plugin_->Process(FilterControls(options_, input_.interlaced), b->host.data(), w, h, w);
     GatherHostToStored(b->host.data(), w, w, h, bits, b->out.data());
   }
@@ -198,6 +246,8 @@ class FilterRun {
   const InputFile& in_;
   Y4mReader* reader_;
   host::PluginHost* plugin_;
+  HeldFrames* held_;
+  std::vector<uint8_t> current_;  // the held frame being filtered
 };
 
 }  // namespace
@@ -209,7 +259,9 @@ std::string FilterUsage() {
       "Runs the chroma filter over 4:2:0 video and writes it as 4:4:4 YUV4MPEG2.\n"
       "INPUT is a YUV4MPEG2 stream or any video file ffmpeg reads; INPUT and OUTPUT\n"
       "are files, or - for standard input and output (YUV4MPEG2).\n"
-      "  -v, --vertical N   vertical method 0..3 (0: off; default 0)\n"
+      "  -v, --vertical N   vertical method 0..3 (0: off), or auto: the setting\n"
+      "                     quorvel compare recommends (the default when no -v, -H\n"
+      "                     or --rule is given)\n"
       "  -H, --horizontal   rebuild the odd chroma columns too\n"
       "  --progressive      progressive frames: spread whole and filtered by the\n"
       "                     progressive rule (default: from the stream's I tag)\n"
@@ -218,6 +270,9 @@ std::string FilterUsage() {
       "                     interlaced, whatever the scan (default: the scan's)\n"
       "  --plugin PATH      the plug-in library (default: %1$s beside quorvel)\n"
       "%2$s"
+      "  --encode \"ARGS\"     with OUTPUT .mkv, .mov, .avi, .nut or .mp4 (written by\n"
+      "                     ffmpeg: lossless 4:4:4, the input's audio copied):\n"
+      "                     ffmpeg's encoding options instead, e.g. \"-c:v libx264 -crf 16\"\n"
       "  --lang LANG        the messages' language, en or ja (default: the user's)\n"
       "  -q, --quiet        no progress and no summary on standard error\n"
       "  -h, --help         this text\n",
@@ -227,11 +282,17 @@ std::string FilterUsage() {
 bool ParseFilterOptions(int argc, char** argv, FilterOptions* options, bool* help,
                         std::string* error) {
   auto vertical = [options](const std::string& value, std::string* error) {
+    if (value == "auto") {
+      options->vertical = -1;
+      options->autoAsked = true;
+      return true;
+    }
     if (value.size() != 1 || value[0] < '0' || value[0] > '3') {
       *error = Tr("--vertical takes 0, 1, 2 or 3, not \"%1$s\"", value);
       return false;
     }
     options->vertical = value[0] - '0';
+    options->autoAsked = false;
     return true;
   };
   auto rule = [options](const std::string& value, std::string* error) {
@@ -266,6 +327,14 @@ bool ParseFilterOptions(int argc, char** argv, FilterOptions* options, bool* hel
   }
   options->input = positional[0];
   options->output = positional[1];
+  // -H or --rule alone name a setting (vertical 0 unless -v says); -v auto
+  // chooses them itself.
+  if (options->vertical < 0 && !options->autoAsked && (options->horizontal || options->rule != 0))
+    options->vertical = 0;
+  if (options->autoAsked && (options->horizontal || options->rule != 0)) {
+    *error = Tr("-v auto chooses -H and --rule itself; give -v 0..3 to set them");
+    return false;
+  }
   if (!options->encodeWords.empty() && ContainerFor(options->output).empty()) {
     *error = Tr("--encode goes with an OUTPUT in a container (.mkv, .mov, .avi, .nut, .mp4)");
     return false;
@@ -298,13 +367,16 @@ int RunFilter(int argc, char** argv) {
   input.name = InputName(options.input);
   if (!ReadFilterInput(in, &reader, options.scan, facts, &input, &error))
     return Fail(kCommand, error);
+  // -v auto: the setting compare recommends, chosen before anything is written.
+  HeldFrames held;
+  if (options.vertical < 0) ChooseSetting(&options, &reader, *plugin, &input, &held);
   // The output, opened (beside its final name) once the input is known to be usable.
   FrameBuffers buffers;
   VideoOutput output;
   if (!output.Open(options.output, options.media.tools, EncodeJobFor(options, facts, input),
                    &error))
     return Fail(kCommand, error);
-  return FilterRun(options, input, in, &reader, plugin.get()).Run(&output, &buffers);
+  return FilterRun(options, input, in, &reader, plugin.get(), &held).Run(&output, &buffers);
 }
 
 }  // namespace quorvel::cli

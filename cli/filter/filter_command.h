@@ -13,7 +13,8 @@
 namespace quorvel::cli {
 
 struct FilterOptions {
-  int32_t vertical = 0;     // slider 0, 0 .. 3
+  int32_t vertical = -1;    // slider 0, 0 .. 3; -1: auto, chosen as compare recommends
+  bool autoAsked = false;   // -v auto given (then -H and --rule are not)
   bool horizontal = false;  // check box 0
   char scan = 0;            // 'p' or 'i' when given, 0: from the stream's I tag
   char rule = 0;            // check box 1, 'p' or 'i' when given; 0: the scan's own rule

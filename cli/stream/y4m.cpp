@@ -417,23 +417,22 @@ bool Y4mReader::CheckSampleRange(std::string* error) const {
   return true;
 }
 
+void UnpackRawFrame(const Y4mFormat& f, const uint8_t* raw, Planes* frame) {
+  ResizePlanes(f, frame);
+  for (std::vector<uint16_t>* plane : {&frame->y, &frame->cb, &frame->cr}) {
+    if (f.bitDepth > 8) {
+      std::memcpy(plane->data(), raw, plane->size() * 2);  // 16-bit little-endian, as here
+      raw += plane->size() * 2;
+    } else {
+      for (uint16_t& s : *plane) s = *raw++;
+    }
+  }
+}
+
 Y4mReader::Result Y4mReader::ReadFrame(Planes* frame, std::string* error) {
   const Result r = ReadRawFrame(error);
   if (r != Result::kFrame) return r;
-  ResizePlanes(format_, frame);
-  if (format_.bitDepth > 8) {
-    const uint16_t* p = raw_.data();
-    std::memcpy(frame->y.data(), p, frame->y.size() * 2);
-    p += frame->y.size();
-    std::memcpy(frame->cb.data(), p, frame->cb.size() * 2);
-    p += frame->cb.size();
-    std::memcpy(frame->cr.data(), p, frame->cr.size() * 2);
-  } else {
-    const uint8_t* p = Raw();
-    for (std::vector<uint16_t>* plane : {&frame->y, &frame->cb, &frame->cr}) {
-      for (uint16_t& s : *plane) s = *p++;
-    }
-  }
+  UnpackRawFrame(format_, Raw(), frame);
   return Result::kFrame;
 }
 

@@ -39,6 +39,9 @@ struct Planes {  // one frame, planar samples 0 .. 2^bitDepth - 1
 // Sizes a Planes for `f` (4:2:0: chroma (w+1)/2 x (h+1)/2; 4:4:4: w x h) and sets its bitDepth.
 void ResizePlanes(const Y4mFormat& f, Planes* p);
 
+// A frame as stored (Y, Cb, Cr planes back to back) into `p`, sized for `f`.
+void UnpackRawFrame(const Y4mFormat& f, const uint8_t* raw, Planes* p);
+
 // Bytes of one frame as stored in the stream (without the FRAME line).
 int64_t FrameBytes(const Y4mFormat& f);
 

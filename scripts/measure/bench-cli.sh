@@ -34,9 +34,9 @@ q=build/release/quorvel
 echo "1920x1080 4:2:0 8-bit, $frames frames, to 4:4:4 on /dev/null ($(nproc) processors)"
 ff=$(best_fps ffmpeg -v error -i "$clip" -vf format=yuv444p -f yuv4mpegpipe -)
 printf '%-48s %8s fps\n' "ffmpeg -vf format=yuv444p" "$ff"
-for args in "" "-v 3 -H" "-v 3 -H --interlaced" "-v 1 --interlaced"; do
+for args in "-v 0" "-v 3 -H" "-v 3 -H --interlaced" "-v 1 --interlaced"; do
   # shellcheck disable=SC2086  # the options are words
   fps=$(best_fps "$q" -q $args "$clip" -)
   ratio=$(awk -v a="$fps" -v b="$ff" 'BEGIN { printf "%.2f", a / b }')
-  printf '%-48s %8s fps  %sx ffmpeg\n' "quorvel ${args:-(pass-through)}" "$fps" "$ratio"
+  printf '%-48s %8s fps  %sx ffmpeg\n' "quorvel $args$([ "$args" = "-v 0" ] && echo " (pass-through)")" "$fps" "$ratio"
 done

@@ -29,7 +29,7 @@ row() { # LABEL SECONDS
 }
 echo "| Run | CPU time | Frames per CPU second |"
 echo "|---|---:|---:|"
-row '`quorvel -q clip.y4m /dev/null` (pass-through, for scale)' "$(cpu "$quorvel" -q "$dir/clip.y4m" /dev/null)"
+row '`quorvel -q -v 0 clip.y4m /dev/null` (pass-through, for scale)' "$(cpu "$quorvel" -q -v 0 "$dir/clip.y4m" /dev/null)"
 row '`quorvel compare --sample 1 clip.y4m` (every frame read and its scan read; one scored)' \
   "$(cpu "$quorvel" compare -q --sample 1 "$dir/clip.y4m")"
 row '`quorvel compare clip.y4m` (a file: its length is known, 16 frames scored)' \

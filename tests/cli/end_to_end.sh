@@ -47,7 +47,7 @@ expect_status "10-bit pipe" 0 $?
 [ "$(head -n 1 "$dir/out10.y4m")" = "YUV4MPEG2 W64 H48 F25:1 It A1:1 C444p10" ] || fail "10-bit header"
 
 # The summary line, and quiet.
-"$quorvel" "$dir/clip.y4m" "$dir/o.y4m" 2> "$dir/err"
+"$quorvel" -v 0 "$dir/clip.y4m" "$dir/o.y4m" 2> "$dir/err"
 expect_message "summary" "$dir/err" "quorvel: 5 frames in"
 expect_message "summary" "$dir/err" "64x48 4:2:0 8-bit progressive, vertical 0, horizontal off"
 "$quorvel" -q "$dir/clip.y4m" "$dir/o.y4m" 2> "$dir/err"

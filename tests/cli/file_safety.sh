@@ -60,7 +60,7 @@ cp a.y4m a.orig
 cp m.y4m m.orig
 "$quorvel" compare -q --write-420 s420.y4m m.y4m > /dev/null || fail "compare --write-420"
 cp s420.y4m s420.orig
-"$quorvel" -q a.y4m good.y4m || fail "a first run"
+"$quorvel" -q -v 0 a.y4m good.y4m || fail "a first run"
 cp good.y4m good.orig
 header=$(head -n 1 good.y4m)
 frame420=$((6 + 64 * 48 * 3 / 2))
@@ -83,12 +83,12 @@ filter_same=(
 )
 for args in "${filter_same[@]}"; do
   # shellcheck disable=SC2086
-  "$quorvel" -q $args 2> err
+  "$quorvel" -q -v 0 $args 2> err
   check "quorvel $args" 2 $? "is the same file as the input"
 done
-"$quorvel" -q - a.y4m < a.y4m 2> err
+"$quorvel" -q -v 0 - a.y4m < a.y4m 2> err
 check "quorvel - a.y4m < a.y4m" 2 $? "is the same file as the input (standard input)"
-"$quorvel" -q a.y4m - >> a.y4m 2> err
+"$quorvel" -q -v 0 a.y4m - >> a.y4m 2> err
 check "quorvel a.y4m - >> a.y4m" 2 $? "is the same file as the input"
 compare_same=(
   "--write-420 m.y4m m.y4m|is the same file as the source"
@@ -165,15 +165,15 @@ failed_runs=(
   "missing.y4m|cannot open missing.y4m"
 )
 for c in "${failed_runs[@]}"; do
-  "$quorvel" -q "${c%%|*}" good.y4m 2> err
+  "$quorvel" -q -v 0 "${c%%|*}" good.y4m 2> err
   check "quorvel ${c%%|*} over good.y4m" 1 $? "${c#*|}"
   unchanged "quorvel ${c%%|*}" good.y4m good.orig
-  [ -e "${c%%|*}" ] && "$quorvel" -q - new.y4m < "${c%%|*}" 2> err
+  [ -e "${c%%|*}" ] && "$quorvel" -q -v 0 - new.y4m < "${c%%|*}" 2> err
   [ ! -e new.y4m ] || fail "quorvel - new.y4m < ${c%%|*}: made a file"
 done
-"$quorvel" -q cut-first.y4m - > piped.y4m 2> err
+"$quorvel" -q -v 0 cut-first.y4m - > piped.y4m 2> err
 [ ! -s piped.y4m ] || fail "cut-first.y4m: something was written to standard output"
-"$quorvel" -q cut-third.y4m good.y4m 2> err
+"$quorvel" -q -v 0 cut-third.y4m good.y4m 2> err
 check "quorvel cut-third.y4m" 1 $? "(the 2 complete frames before it were written to good.y4m)"
 [ "$(stat -c %s good.y4m)" -eq "$(stream_bytes 64 48 2 "$header")" ] || fail "cut-third: not 2 frames"
 cp good.orig good.y4m
@@ -223,13 +223,13 @@ no_temps "failed runs"
 
 # --- Full disks and file-size limits: the earlier file stays, no temporary
 # file is left, the status is 1.
-"$quorvel" -q a.y4m /dev/full 2> err
+"$quorvel" -q -v 0 a.y4m /dev/full 2> err
 check "quorvel to /dev/full" 1 $? "No space left on device"
 "$quorvel" compare -q --write-420 /dev/full m.y4m > out 2> err
 check "compare --write-420 /dev/full" 1 $? "No space left on device"
 "$quorvel" compare -q --png /dev/full m.y4m > out 2> err
 check "compare --png /dev/full" 1 $? "No space left on device"
-(ulimit -f 64; "$quorvel" -q big.y4m good.y4m 2> err)
+(ulimit -f 64; "$quorvel" -q -v 0 big.y4m good.y4m 2> err)
 check "quorvel under ulimit -f" 1 $? "File too large"
 unchanged "quorvel under ulimit -f" good.y4m good.orig
 (ulimit -f 8; "$quorvel" compare -q --png old.png m.y4m > out 2> err)
@@ -243,7 +243,7 @@ cat > fill.sh << EOF
 mount -t tmpfs -o size=8k tmpfs small 2> /dev/null || exit 99
 echo "earlier stream" > small/good.y4m && echo "earlier picture" > small/old.png || exit 98
 cp small/good.y4m good.before && cp small/old.png old.before || exit 98
-"$quorvel" -q a.y4m small/good.y4m 2> err.stream
+"$quorvel" -q -v 0 a.y4m small/good.y4m 2> err.stream
 echo \$? > status.stream
 "$quorvel" compare -q --png small/old.png m.y4m > /dev/null 2> err.png
 echo \$? > status.png
@@ -269,40 +269,40 @@ fi
 # not replaced; a long name still works.
 cp good.orig private.y4m
 chmod 600 private.y4m
-"$quorvel" -q a.y4m private.y4m 2> err
+"$quorvel" -q -v 0 a.y4m private.y4m 2> err
 check "0600 output" 0 $?
 [ "$(stat -c %a private.y4m)" = 600 ] || fail "0600 output came back $(stat -c %a private.y4m)"
 cp good.orig readonly.y4m
 chmod 444 readonly.y4m
-"$quorvel" -q a.y4m readonly.y4m 2> err
+"$quorvel" -q -v 0 a.y4m readonly.y4m 2> err
 check "read-only output" 1 $? "readonly.y4m is read-only; it was not replaced"
 unchanged "read-only output" readonly.y4m good.orig
 if [ "$(id -u)" -eq 0 ] && id nobody > /dev/null 2>&1; then
   cp good.orig theirs.y4m
   chown nobody:"$(id -gn nobody)" theirs.y4m
   chmod 640 theirs.y4m
-  "$quorvel" -q a.y4m theirs.y4m 2> err
+  "$quorvel" -q -v 0 a.y4m theirs.y4m 2> err
   check "another user's output" 0 $?
   [ "$(stat -c '%U %a' theirs.y4m)" = "nobody 640" ] || fail "another user's output: $(stat -c '%U %a' theirs.y4m)"
 else
   skip "owner kept: needs root and a user nobody"
 fi
 ln -s sub/made.y4m dangling.y4m
-"$quorvel" -q a.y4m dangling.y4m 2> err
+"$quorvel" -q -v 0 a.y4m dangling.y4m 2> err
 check "dangling symlink" 0 $?
 [ -L dangling.y4m ] && [ -f sub/made.y4m ] || fail "dangling symlink: the link was replaced, not its target made"
 # A link in a folder, its target named relative to that folder.
 cp good.orig sub/target.y4m
 ln -s target.y4m sub/link.y4m
-"$quorvel" -q -v 3 a.y4m sub/link.y4m 2> err
+"$quorvel" -q -v 0 -v 3 a.y4m sub/link.y4m 2> err
 check "symlink to a file" 0 $?
 [ -L sub/link.y4m ] && ! cmp -s sub/target.y4m good.orig || fail "symlink to a file: not written through"
 [ ! -e target.y4m ] || fail "symlink to a file: its target was taken in the wrong folder"
 long=$(printf 'n%.0s' $(seq 246)).y4m
-"$quorvel" -q a.y4m "$long" 2> err
+"$quorvel" -q -v 0 a.y4m "$long" 2> err
 check "250-character name" 0 $?
 cmp -s "$long" good.orig || fail "250-character name: wrong output"
-"$quorvel" -q a.y4m no/such/folder.y4m 2> err
+"$quorvel" -q -v 0 a.y4m no/such/folder.y4m 2> err
 check "missing folder" 1 $? "cannot create no/such/folder.y4m"
 no_temps "modes and links"
 
@@ -323,7 +323,7 @@ wait_for_temp() {
 }
 for sig in INT TERM HUP QUIT; do
   stalled_input
-  env --default-signal=INT,QUIT "$quorvel" -q fifo good.y4m 2> err &
+  env --default-signal=INT,QUIT "$quorvel" -q -v 0 fifo good.y4m 2> err &
   pid=$!
   wait_for_temp || fail "SIG$sig: the run did not start"
   kill -s "$sig" "$pid"
@@ -338,7 +338,7 @@ done
 rm -f fifo
 mkfifo fifo
 { head -c 2000 a.y4m; sleep 1; tail -c +2001 a.y4m; } > fifo &
-nohup "$quorvel" -q fifo hup.y4m > /dev/null 2> err &
+nohup "$quorvel" -q -v 0 fifo hup.y4m > /dev/null 2> err &
 pid=$!
 wait_for_temp || fail "nohup: the run did not start"
 kill -s HUP "$pid"
@@ -361,11 +361,11 @@ else
   check "compare 4:2:0 8192x8192 16-bit under ulimit -v 3 GB" 1 "${PIPESTATUS[1]}" "out of memory for a 8192x8192 frame"
   big420 | (ulimit -v 6000000; "$quorvel" compare -q --png old.png - > out 2> err)
   check "compare 4:2:0 --png 8192x8192 16-bit under ulimit -v 6 GB" 1 "${PIPESTATUS[1]}" "drawing the picture"
-  big420 | (ulimit -v 500000; "$quorvel" -q - good.y4m 2> err)
+  big420 | (ulimit -v 500000; "$quorvel" -q -v 0 - good.y4m 2> err)
   check "quorvel 8192x8192 16-bit under ulimit -v 500 MB" 1 "${PIPESTATUS[1]}" "out of memory"
   unchanged "short memory" good.y4m good.orig
   unchanged "short memory" old.png old.orig
-  printf 'YUV4MPEG2 W8192 H8192 C420p16\n' | (ulimit -v 200000; "$quorvel" -q - good.y4m 2> err)
+  printf 'YUV4MPEG2 W8192 H8192 C420p16\n' | (ulimit -v 200000; "$quorvel" -q -v 0 - good.y4m 2> err)
   check "a header-only 8192x8192 stream costs no frame's memory" 1 "${PIPESTATUS[1]}" "holds no frames"
   no_temps "short memory"
 fi

@@ -68,7 +68,7 @@ std::string FakeFfmpeg(const TempDir& dir) {
   const std::string path = dir.File("ffmpeg");
   std::ofstream script(path);
   // Called as: ffmpeg -v error -nostdin -y -i IN -vf FORMAT -strict -1 -f yuv4mpegpipe OUT
-  script << "#!/bin/sh\nexec '" << QUORVEL_CLI_PATH << "' -q \"$6\" \"${13}\"\n";
+  script << "#!/bin/sh\nexec '" << QUORVEL_CLI_PATH << "' -q -v 0 \"$6\" \"${13}\"\n";
   script.close();
   chmod(path.c_str(), 0755);
   return path;

@@ -180,7 +180,7 @@ TEST(FilterCommand, PassThroughGivesTheSpreadChromaExactly) {
     ScratchDir dir;
     const Clip clip = RandomClip(c.w, c.h, c.bits, c.interlace, 3, unsigned(c.w * 31 + c.h));
     WriteFile(dir.File("in.y4m"), clip.Bytes());
-    const RunResult run = Quorvel({dir.File("in.y4m"), dir.File("out.y4m")});
+    const RunResult run = Quorvel({"-v", "0", dir.File("in.y4m"), dir.File("out.y4m")});
     ASSERT_EQ(run.status, kExitOk) << run.err;
     const Output out = ReadOutput(ReadFile(dir.File("out.y4m")));
     ExpectFiltered(clip, out, host::Controls{}, c.interlace == 't' || c.interlace == 'b');
@@ -348,7 +348,16 @@ TEST(FilterOptions, CommandLines) {
     char scan;
   };
   const Case cases[] = {
-      {{"in", "out"}, "", 0, false, 0},
+      // No setting given: -v auto; -H or --rule alone name one (vertical 0).
+      {{"in", "out"}, "", -1, false, 0},
+      {{"-v", "auto", "in", "out"}, "", -1, false, 0},
+      {{"-H", "in", "out"}, "", 0, true, 0},
+      {{"--rule", "interlaced", "in", "out"}, "", 0, false, 0},
+      {{"-v", "auto", "-H", "a", "b"},
+       "-v auto chooses -H and --rule itself; give -v 0..3 to set them",
+       0,
+       false,
+       0},
       {{"-v", "3", "-H", "-", "-"}, "", 3, true, 0},
       {{"-v2", "--horizontal", "--interlaced", "a", "b"}, "", 2, true, 'i'},
       {{"--vertical=1", "--progressive", "a", "b"}, "", 1, false, 'p'},

@@ -47,7 +47,7 @@ for f in tff.mpg bff.mpg h264i.ts p10.mkv; do
   [ "$(grep -c FRAME "$f.y4m")" -eq 8 ] || fail "$f: $(grep -c FRAME "$f.y4m") frames, not 8"
 done
 # The scan from the stream's own field order.
-"$quorvel" tff.mpg o.y4m 2> err
+"$quorvel" -v 0 tff.mpg o.y4m 2> err
 expect_message "top field first" err "128x96 4:2:0 8-bit interlaced"
 [ "$(head -n 1 tff.mpg.y4m | cut -d' ' -f5)" = It ] || fail "tff.mpg: $(head -n 1 tff.mpg.y4m)"
 [ "$(head -n 1 bff.mpg.y4m | cut -d' ' -f5)" = Ib ] || fail "bff.mpg: $(head -n 1 bff.mpg.y4m)"
@@ -205,6 +205,30 @@ expect_message "tagged progressive" table.txt "Its field order says progressive,
 # 10 bits: the siting from the stream, which a YUV4MPEG2 pipe cannot carry.
 "$quorvel" compare -q --json adv_p10.mkv > file.json
 grep -qF '"siting": "420mpeg2"' file.json || fail "10-bit siting: $(grep siting file.json)"
+
+# With no setting, -v auto: the setting compare recommends, said on standard
+# error, the output that setting gives; from a pipe, from its first frames.
+recommended() { sed -n 's/^Recommended: .*(quorvel \([^;]*\);.*/\1/p' "$1"; }
+chosen() { sed -n 's/.*-v auto chose .* (quorvel \([^)]*\)).*/\1/p' "$1"; }
+for f in adv_tff.mpg adv_tagged_i.mpg adv_tagged_p.mp4; do
+  "$quorvel" compare "$f" > table.txt 2> /dev/null
+  "$quorvel" "$f" auto.y4m 2> err
+  expect_status "-v auto on $f" 0 $?
+  [ -n "$(recommended table.txt)" ] && [ "$(chosen err)" = "$(recommended table.txt)" ] ||
+    fail "-v auto on $f chose \"$(chosen err)\", compare recommends \"$(recommended table.txt)\""
+  read -ra setting <<< "$(chosen err)"
+  "$quorvel" -q "${setting[@]}" "$f" explicit.y4m
+  cmp -s auto.y4m explicit.y4m || fail "-v auto on $f: not the output of ${setting[*]}"
+done
+ffmpeg -v error -nostdin -i adv_tff.mpg -f yuv4mpegpipe - | "$quorvel" - auto.y4m 2> err
+expect_status "-v auto from a pipe" 0 $?
+expect_message "-v auto from a pipe" err "frames of standard input as quorvel compare estimates it"
+read -ra setting <<< "$(chosen err)"
+[ "${#setting[@]}" -gt 0 ] && "$quorvel" -q "${setting[@]}" adv_tff.mpg explicit.y4m &&
+  [ "$(frames_of auto.y4m)" = "$(frames_of explicit.y4m)" ] || fail "-v auto from a pipe: not ${setting[*]}"
+[ "$(grep -c FRAME auto.y4m)" -eq 40 ] || fail "-v auto from a pipe: $(grep -c FRAME auto.y4m) frames"
+"$quorvel" -q -v 0 adv_tff.mpg plain.y4m 2> err
+[ ! -s err ] && ! cmp -s plain.y4m auto.y4m || fail "-v 0: not plain repetition"
 
 [ "$failures" -eq 0 ] && echo "video files: all passed"
 exit $((failures > 0))
