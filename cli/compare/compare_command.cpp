@@ -68,14 +68,25 @@ std::vector<NamedFile> Inputs(const CompareOptions& o) {
   return inputs;
 }
 
+// Standard output carries one thing: an output written there, or the report.
+bool ReportToStandardOutput(const CompareOptions& o) {
+  const std::vector<NamedFile> outputs = Outputs(o);
+  return std::none_of(outputs.begin(), outputs.end(),
+                      [](const NamedFile& f) { return WritesToStandardOutput(f.path); });
+}
+
 // No output may be an input or another output, whatever their names, and
-// standard input can be read once: checked before anything is read.
+// standard input can be read once: checked before anything is read. The
+// report is an output too when it goes to standard output: appended to an
+// input there, it would change it.
 bool CheckFiles(const CompareOptions& o, std::string* error) {
   if (o.source == "-" && o.original == "-") {
     *error = Tr("the source and --original cannot both be read from standard input");
     return false;
   }
-  return CheckFilesDistinct(Inputs(o), Outputs(o), error);
+  std::vector<NamedFile> outputs = Outputs(o);
+  if (o.writeClip.empty() && ReportToStandardOutput(o)) outputs.push_back({Tr("the report"), "-"});
+  return CheckFilesDistinct(Inputs(o), outputs, error);
 }
 
 // Reserves and frees what the run will take at its peak, so that a source
@@ -353,9 +364,7 @@ int RunCompare(int argc, char** argv) {
   io.original = in.original.get();
   io.png = options.png.empty() ? nullptr : &out.png;
   io.stream420 = options.write420.empty() ? nullptr : &out.stream420;
-  // Standard output carries one thing: an output written there, or the report.
-  for (const NamedFile& f : Outputs(options))
-    if (WritesToStandardOutput(f.path)) io.reportTo = stderr;
+  if (!ReportToStandardOutput(options)) io.reportTo = stderr;
   const std::unique_ptr<Scorer> scorer = MakeScorer(options, in, *plugin, &out);
   return RunScorer(options, scorer.get(), io);
 }

@@ -116,6 +116,12 @@ for c in "${compare_same[@]}"; do
 done
 "$quorvel" compare -q --write-420 - m.y4m >> m.y4m 2> err
 check "compare --write-420 - >> m.y4m" 2 $? "is the same file as the source"
+# The report on standard output is an output too: appended to an input, it
+# would change it.
+"$quorvel" compare -q s420.y4m >> s420.y4m 2> err
+check "compare s420.y4m >> s420.y4m" 2 $? "the report (standard output) is the same file as the source"
+"$quorvel" compare -q --original m.y4m s420.y4m >> m.y4m 2> err
+check "compare --original m.y4m >> m.y4m" 2 $? "the report (standard output) is the same file as --original"
 unchanged "same file" a.y4m a.orig
 unchanged "same file" m.y4m m.orig
 unchanged "same file" s420.y4m s420.orig

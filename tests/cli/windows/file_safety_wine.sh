@@ -135,6 +135,9 @@ begin_case
 "$q" compare -q --write-420 - m.y4m >> m.y4m 2> "$work/err"
 end_case "compare --write-420 - >> m.y4m" 2 $? \
   "--write-420 (standard output) is the same file as the source m.y4m"
+begin_case
+"$q" compare -q m.y4m >> m.y4m 2> "$work/err"
+end_case "compare m.y4m >> m.y4m" 2 $? "the report (standard output) is the same file as the source m.y4m"
 
 # --- Two outputs that are one file, whether it exists or is still to be made.
 two="are the same file"
