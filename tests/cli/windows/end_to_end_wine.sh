@@ -90,13 +90,13 @@ header=$(head -n 1 "$dir/clip.y4m")
 mkfifo "$dir/feed"
 (head -c $(( ${#header} + 1 + 6 + 32 * 16 * 3 / 2 )) "$dir/clip.y4m"; exec sleep 60) > "$dir/feed" &
 feeder=$!
-"$q" -q - "$dir/keep.y4m" < "$dir/feed" &
+"$q" -q -v 0 - "$dir/keep.y4m" < "$dir/feed" &
 for _ in $(seq 50); do
   [ -n "$(find "$dir" -maxdepth 1 -name '.keep.y4m.quorvel-*')" ] && break
   sleep 0.2
 done
 [ -n "$(find "$dir" -maxdepth 1 -name '.keep.y4m.quorvel-*')" ] || fail "no temporary file while running"
-pkill -KILL -f "$exe -q - $dir/keep.y4m" || fail "no process to kill"
+pkill -KILL -f "$exe -q -v 0 - $dir/keep.y4m" || fail "no process to kill"
 wait $! 2>/dev/null
 kill "$feeder"
 wait "$feeder" 2>/dev/null

@@ -34,7 +34,7 @@ for name in 'plain.mts' 'two  spaces.mts' '日本語の動画.mts' '-i' 'http:x'
   printf 'not a YUV4MPEG2 stream' > "$dir/clips/${name##*\\}"
   QUORVEL_STAND_IN_LOG=$(winpath "$dir/log")
   rm -f "$dir/log"
-  (cd "$dir/clips" && q -q --ffmpeg "$tools" -- "$name" "$dir/out.y4m")
+  (cd "$dir/clips" && q -q -v 0 --ffmpeg "$tools" -- "$name" "$dir/out.y4m")
   status=$?
   [ "$status" -eq 0 ] || fail "$name: exit status $status"
   # The file's URL, a word of its own for ffprobe and for ffmpeg.
@@ -47,7 +47,7 @@ done
 mkdir "$dir/out put"
 QUORVEL_STAND_IN_LOG=$(winpath "$dir/log")
 rm -f "$dir/log"
-q -q --ffmpeg "$tools" --encode '-metadata "title=say \"hi\" 日本" -metadata:s:v "a\\\"b" -tag:v "end\\"' \
+q -q -v 0 --ffmpeg "$tools" --encode '-metadata "title=say \"hi\" 日本" -metadata:s:v "a\\\"b" -tag:v "end\\"' \
   "$dir/clips/plain.mts" "$(winpath "$dir/out put")\\出力.mkv"
 status=$?
 [ "$status" -eq 0 ] || fail "container: exit status $status"
@@ -59,7 +59,7 @@ done
   fail "container: $(cat "$dir/out put/出力.mkv")"
 [ -z "$(ls -A "$dir/out put" | grep quorvel-)" ] || fail "container: $(ls -A "$dir/out put")"
 # The folder from the environment; none there: the message.
-QUORVEL_FFMPEG=$tools q -q "$dir/clips/plain.mts" "$dir/out.y4m" || fail "QUORVEL_FFMPEG"
+QUORVEL_FFMPEG=$tools q -q -v 0 "$dir/clips/plain.mts" "$dir/out.y4m" || fail "QUORVEL_FFMPEG"
 q -q --ffmpeg 'C:\nowhere' "$dir/clips/plain.mts" "$dir/out.y4m" 2> "$dir/err"
 status=$?
 [ "$status" -eq 1 ] || fail "missing ffprobe: exit status $status"
