@@ -367,15 +367,18 @@ int RunFilter(int argc, char** argv) {
   input.name = InputName(options.input);
   if (!ReadFilterInput(in, &reader, options.scan, facts, &input, &error))
     return Fail(kCommand, error);
+  // The output, opened (beside its final name) once the input is known to be
+  // usable, and before -v auto reads the input for its choice.
+  VideoOutput output;
+  if (!output.Open(options.output, EncodeJobFor(options, facts, input), &error))
+    return Fail(kCommand, error);
   // -v auto: the setting compare recommends, chosen before anything is written.
   HeldFrames held;
   if (options.vertical < 0) ChooseSetting(&options, &reader, *plugin, &input, &held);
-  // The output, opened (beside its final name) once the input is known to be usable.
-  FrameBuffers buffers;
-  VideoOutput output;
-  if (!output.Open(options.output, options.media.tools, EncodeJobFor(options, facts, input),
-                   &error))
+  // ffmpeg, for a container, is told the scan -v auto may have chosen.
+  if (!output.Start(options.media.tools, EncodeJobFor(options, facts, input), &error))
     return Fail(kCommand, error);
+  FrameBuffers buffers;
   return FilterRun(options, input, in, &reader, plugin.get(), &held).Run(&output, &buffers);
 }
 

@@ -3,15 +3,21 @@
 
 namespace quorvel::cli {
 
-bool VideoOutput::Open(const std::string& path, const FfmpegTools& tools, EncodeJob job,
-                       std::string* error) {
-  job.container = ContainerFor(path);
-  if (job.container.empty()) return file_.Open(path, error);
-  if (!CheckEncodable(job, error)) {
+bool VideoOutput::Open(const std::string& path, const EncodeJob& job, std::string* error) {
+  container_ = ContainerFor(path);
+  if (container_.empty()) return file_.Open(path, error);
+  EncodeJob check = job;
+  check.container = container_;
+  if (!CheckEncodable(check, error)) {
     *error = path + ": " + *error;
     return false;
   }
-  if (!file_.OpenForProgram(path, error)) return false;
+  return file_.OpenForProgram(path, error);
+}
+
+bool VideoOutput::Start(const FfmpegTools& tools, EncodeJob job, std::string* error) {
+  if (container_.empty()) return true;
+  job.container = container_;
   job.writePath = file_.ProgramPath();
   encoder_ = std::make_unique<ChildProcess>();
   bool notFound = false;

@@ -16,9 +16,13 @@ namespace quorvel::cli {
 
 class VideoOutput {
  public:
-  // Opens `path`; with a container, starts ffmpeg with `job` (its container
-  // and write path are filled in here). False with a message.
-  bool Open(const std::string& path, const FfmpegTools& tools, EncodeJob job, std::string* error);
+  // Opens `path` beside its final name; with a container, first checks that
+  // `job` can be written in it. False with a message. Opened before anything
+  // long is done, so that an output that cannot be written stops the run at once.
+  bool Open(const std::string& path, const EncodeJob& job, std::string* error);
+  // With a container, starts ffmpeg with `job` (its container and write path
+  // are filled in here); else nothing. False with a message, the output discarded.
+  bool Start(const FfmpegTools& tools, EncodeJob job, std::string* error);
   // Where the YUV4MPEG2 stream goes.
   std::FILE* Stream() const { return encoder_ ? encoder_->Stream() : file_.Stream(); }
   // ffmpeg, if any, finishes, then the file takes its name.
@@ -32,6 +36,7 @@ class VideoOutput {
 
  private:
   OutputFile file_;
+  std::string container_;  // "" for a YUV4MPEG2 stream
   std::unique_ptr<ChildProcess> encoder_;
 };
 

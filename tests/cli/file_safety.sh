@@ -283,6 +283,15 @@ chmod 444 readonly.y4m
 "$quorvel" -q -v 0 a.y4m readonly.y4m 2> err
 check "read-only output" 1 $? "readonly.y4m is read-only; it was not replaced"
 unchanged "read-only output" readonly.y4m good.orig
+# -v auto (the default) opens its output before it reads the input to choose.
+for out in readonly.y4m nodir/o.y4m readonly.mkv; do
+  cp good.orig readonly.mkv && chmod 444 readonly.mkv
+  "$quorvel" a.y4m $out 2> err
+  check "-v auto to $out" 1 $? "$out"
+  ! grep -qF -- "-v auto chose" err || fail "-v auto to $out: the input was read before the output was opened"
+done
+unchanged "read-only output, -v auto" readonly.y4m good.orig
+unchanged "read-only output, -v auto" readonly.mkv good.orig
 if [ "$(id -u)" -eq 0 ] && id nobody > /dev/null 2>&1; then
   cp good.orig theirs.y4m
   chown nobody:"$(id -gn nobody)" theirs.y4m
