@@ -14,6 +14,7 @@
 #include "cli/clip/write_clip.h"
 #include "cli/common/exit_codes.h"
 #include "cli/common/media_options.h"
+#include "cli/common/memory.h"
 #include "cli/common/messages.h"
 #include "cli/common/options.h"
 #include "cli/common/plugin.h"
@@ -93,11 +94,7 @@ bool CheckFiles(const CompareOptions& o, std::string* error) {
 // too large for the memory at hand is refused before the run rather than at
 // its end. Only address space is taken, not memory.
 bool MemoryWithin(const Y4mFormat& format, int64_t bytes, bool picture, std::string* error) {
-  void* probe = uint64_t(bytes) <= SIZE_MAX ? std::malloc(size_t(bytes)) : nullptr;
-  if (probe != nullptr) {
-    std::free(probe);
-    return true;
-  }
+  if (AddressSpaceFor(bytes)) return true;
   const int64_t mib = (bytes + (1 << 20) - 1) >> 20;
   *error = picture ? Tr("out of memory for a %1$dx%2$d frame (comparing it and drawing the picture "
                         "takes %3$d MiB)",

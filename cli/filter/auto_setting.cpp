@@ -1,6 +1,9 @@
 #include "cli/filter/auto_setting.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "cli/common/memory.h"
 
 #include "cli/compare/frame_source.h"
 #include "cli/compare/report.h"
@@ -64,6 +67,18 @@ bool AdviseOnFirstFrames(Y4mReader* reader, const Y4mFormat& format, char scan,
   // The frames held are the whole stream the estimate sees: its length known.
   *advice = estimator.Finish();
   return true;
+}
+
+bool ChoosingMemoryWithin(const Y4mFormat& format, bool pipe, std::string* error) {
+  const int64_t frame = FrameBytes(format);
+  const int64_t held = pipe ? std::min(kHeldFrames * frame, std::max(kHeldBytes, frame)) : 0;
+  const int64_t bytes = EstimateMemoryBytes(format, false, false) + held;
+  if (AddressSpaceFor(bytes)) return true;
+  *error =
+      Tr("out of memory for a %1$dx%2$d frame (-v auto's choice takes %3$d MiB; -v 0..3 "
+         "filters without it)",
+         format.width, format.height, (bytes + (1 << 20) - 1) >> 20);
+  return false;
 }
 
 std::string DescribeChoice(const Advice& advice, const std::string& name) {

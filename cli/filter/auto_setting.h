@@ -39,6 +39,11 @@ struct HeldFrames {
 bool AdviseOnFirstFrames(Y4mReader* reader, const Y4mFormat& format, char scan,
                          const host::PluginHost& plugin, HeldFrames* held, Advice* advice);
 
+// Whether the memory the choice takes at its peak for a stream of `format`
+// is there (the estimate's, and a pipe's frames held back): checked before the
+// input is read. False with a message.
+bool ChoosingMemoryWithin(const Y4mFormat& format, bool pipe, std::string* error);
+
 // What the filter's standard error says of the choice.
 std::string DescribeChoice(const Advice& advice, const std::string& name);
 

@@ -126,12 +126,14 @@ EncodeJob EncodeJobFor(const FilterOptions& o, const StreamFacts& facts, const F
 // -v auto: the setting compare recommends for the input, from the file read
 // on its own, or from the first frames of a pipe (held in *held, to be
 // filtered first). It names the vertical method, the horizontal pass, the
-// rule and the scan; the choice goes to standard error.
-void ChooseSetting(FilterOptions* o, Y4mReader* reader, const host::PluginHost& plugin,
-                   FilterInput* input, HeldFrames* held) {
+// rule and the scan; the choice goes to standard error. False with a message
+// when the memory it takes is not there.
+bool ChooseSetting(FilterOptions* o, Y4mReader* reader, const host::PluginHost& plugin,
+                   FilterInput* input, HeldFrames* held, std::string* memoryError) {
   Advice advice;
   std::string error;
   const bool file = o->input != "-" && KindOfPath(o->input) == PathKind::kFile;
+  if (!ChoosingMemoryWithin(input->format, !file, memoryError)) return false;
   const bool advised =
       file ? AdviseOnFile(o->input, input->name, o->media, o->scan, plugin, &advice, &error)
            : AdviseOnFirstFrames(reader, input->format, o->scan, plugin, held, &advice);
@@ -139,7 +141,7 @@ void ChooseSetting(FilterOptions* o, Y4mReader* reader, const host::PluginHost& 
     // Nothing to advise on (no frame, a bad one): the run meets the stream's
     // fault itself and reports it as it would without auto.
     o->vertical = 0;
-    return;
+    return true;
   }
   const Setting& s = advice.scores.front().setting;
   o->vertical = s.vertical;
@@ -148,6 +150,7 @@ void ChooseSetting(FilterOptions* o, Y4mReader* reader, const host::PluginHost& 
   input->interlaced = s.interlacedSpread;
   if (!o->quiet)
     WriteText(stderr, std::string(kCommand) + ": " + DescribeChoice(advice, input->name) + "\n");
+  return true;
 }
 
 // One run over a stream whose header has been read and whose output is open.
@@ -374,7 +377,8 @@ int RunFilter(int argc, char** argv) {
     return Fail(kCommand, error);
   // -v auto: the setting compare recommends, chosen before anything is written.
   HeldFrames held;
-  if (options.vertical < 0) ChooseSetting(&options, &reader, *plugin, &input, &held);
+  if (options.vertical < 0 && !ChooseSetting(&options, &reader, *plugin, &input, &held, &error))
+    return Fail(kCommand, error);
   // ffmpeg, for a container, is told the scan -v auto may have chosen.
   if (!output.Start(options.media.tools, EncodeJobFor(options, facts, input), &error))
     return Fail(kCommand, error);

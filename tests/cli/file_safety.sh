@@ -378,6 +378,8 @@ else
   check "compare 4:2:0 --png 8192x8192 16-bit under ulimit -v 6 GB" 1 "${PIPESTATUS[1]}" "drawing the picture"
   big420 | (ulimit -v 500000; "$quorvel" -q -v 0 - good.y4m 2> err)
   check "quorvel 8192x8192 16-bit under ulimit -v 500 MB" 1 "${PIPESTATUS[1]}" "out of memory"
+  big420 | (ulimit -v 3000000; "$quorvel" - good.y4m 2> err)
+  check "quorvel -v auto 8192x8192 16-bit under ulimit -v 3 GB" 1 "${PIPESTATUS[1]}" "-v auto's choice takes"
   unchanged "short memory" good.y4m good.orig
   unchanged "short memory" old.png old.orig
   printf 'YUV4MPEG2 W8192 H8192 C420p16\n' | (ulimit -v 200000; "$quorvel" -q -v 0 - good.y4m 2> err)
