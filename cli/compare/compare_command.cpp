@@ -157,8 +157,10 @@ int OpenInputs(const CompareOptions& options, CompareInputs* in) {
 // What is known before the run: the picture's frame within the source's
 // frames at most, and memory for the path the run takes. The exit status.
 int CheckBeforeRun(const CompareOptions& options, const CompareInputs& in) {
-  const FrameSource& source = *in.source;
-  const int64_t atMost = source.FramesAtMost();  // 0: not known
+  FrameSource& source = *in.source;
+  int64_t atMost = source.FramesAtMost();  // 0: not known
+  // A video file whose frames can be sought has its length counted anyway.
+  if (atMost == 0 && !options.png.empty() && !source.LengthForSeeking(&atMost)) atMost = 0;
   if (!options.png.empty() && atMost > 0 && options.frame >= atMost) {
     Fail(kCommand, options.source.empty()
                        ? Tr("--frame %1$d is beyond the last frame of %2$s (%3$d frames, counted "

@@ -59,9 +59,15 @@ bool FrameSource::Open(const std::string& path, const std::string& name, std::st
 }
 
 bool FrameSource::LengthForSeeking(int64_t* frames) {
-  std::string error;
-  return facts_.index >= 0 && CanSeek(facts_) &&
-         CountFrames(media_.tools, path_, facts_, frames, &error) && *frames > 0;
+  if (seekLength_ < 0) {
+    std::string error;
+    int64_t n = 0;
+    const bool counted = facts_.index >= 0 && CanSeek(facts_) &&
+                         CountFrames(media_.tools, path_, facts_, &n, &error) && n > 0;
+    seekLength_ = counted ? n : 0;
+  }
+  *frames = seekLength_;
+  return seekLength_ > 0;
 }
 
 bool FrameSource::ReadBySeeking(

@@ -30,6 +30,7 @@ class FrameSource : public FrameReader {
   const StreamFacts& Facts() const { return facts_; }
   // Its exact length, when its frames can be sought (a file of constant
   // frame rate): true with *frames; false when they must be read in turn.
+  // Counted once, however often asked.
   bool LengthForSeeking(int64_t* frames);
   // Frame n of each n in `frames` (ascending), by seeking, to `each`.
   bool ReadBySeeking(const std::vector<int64_t>& frames,
@@ -54,6 +55,7 @@ class FrameSource : public FrameReader {
  private:
   bool builtIn_ = false, interlaced_ = false;
   int64_t next_ = 0, framesAtMost_ = 0;
+  int64_t seekLength_ = -1;  // LengthForSeeking's answer once asked (0: none)
   std::string name_, path_;
   MediaOptions media_;
   StreamFacts facts_;

@@ -230,5 +230,12 @@ read -ra setting <<< "$(chosen err)"
 "$quorvel" -q -v 0 adv_tff.mpg plain.y4m 2> err
 [ ! -s err ] && ! cmp -s plain.y4m auto.y4m || fail "-v 0: not plain repetition"
 
+# --frame past a video file's end: refused before the run, as for a stream.
+echo old > old.png
+"$quorvel" compare -q --png old.png --frame 8 p10.mkv > out 2> err
+expect_status "compare --frame 8 of 8 frames" 2 $?
+expect_message "compare --frame 8 of 8 frames" err "--frame 8 is beyond the last frame of p10.mkv"
+[ ! -s out ] && [ "$(cat old.png)" = old ] || fail "compare --frame 8 of 8 frames: a report or old.png changed"
+
 [ "$failures" -eq 0 ] && echo "video files: all passed"
 exit $((failures > 0))
