@@ -127,7 +127,10 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
   given_ = path;
   replaces_ = direct_ = isStdout_ = false;
   WatchSignals();
-  if (path == "-") return OpenStandardOutput(error);
+  // Another name of standard output (/dev/stdout) is written as "-" is: a
+  // file it is redirected to is appended to or replaced as the shell set it
+  // up, never replaced by a rename.
+  if (path == "-" || WritesToStandardOutput(path)) return OpenStandardOutput(error);
   struct stat st;
   const bool exists = stat(path.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) {

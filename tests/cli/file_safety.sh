@@ -271,6 +271,13 @@ else
   skip "full disk on a small tmpfs: cannot mount one here (needs root or user namespaces)"
 fi
 
+# --- /dev/stdout is standard output: a file it is appended to keeps what it held.
+echo "held before" > appended.y4m
+"$quorvel" -q -v 0 a.y4m /dev/stdout >> appended.y4m 2> err
+check "quorvel a.y4m /dev/stdout >> appended.y4m" 0 $?
+[ "$(head -n 1 appended.y4m)" = "held before" ] && cmp -s <(tail -n +2 appended.y4m) good.orig ||
+  fail "quorvel a.y4m /dev/stdout >> appended.y4m: not what it held, then the stream"
+rm -f appended.y4m
 # --- A replaced file keeps its mode, owner and links; a read-only one is
 # not replaced; a long name still works.
 cp good.orig private.y4m
