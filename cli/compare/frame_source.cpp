@@ -23,6 +23,51 @@ int64_t RegularFileSize(std::FILE* in) {
   return -1;
 }
 
+int64_t Tell(std::FILE* in) {
+#ifdef _WIN32
+  return _ftelli64(in);
+#else
+  return int64_t(ftello(in));
+#endif
+}
+
+bool SeekTo(std::FILE* in, int64_t offset) {
+#ifdef _WIN32
+  return _fseeki64(in, offset, SEEK_SET) == 0;
+#else
+  return fseeko(in, off_t(offset), SEEK_SET) == 0;
+#endif
+}
+
+// Where each frame of a YUV4MPEG2 file starts, read from its FRAME lines
+// alone, from `start` (just after the header) to the end of the file of
+// `size` bytes. False when the file does not end on a whole frame or a FRAME
+// line is not one: such a file is read in turn, where the reader says what
+// is wrong with it. The file is left at `start`.
+bool IndexY4mFrames(std::FILE* in, int64_t start, int64_t size, int64_t frameBytes,
+                    std::vector<int64_t>* offsets) {
+  constexpr int64_t kLongestFrameLine = 1 << 16;
+  bool whole = true;
+  for (int64_t at = start; whole && at < size;) {
+    int64_t line = 0;
+    char head[6] = {};
+    for (int c = 0; c != '\n'; ++line) {
+      c = std::getc(in);
+      if (c == EOF || line >= kLongestFrameLine) {
+        SeekTo(in, start);
+        return false;
+      }
+      if (line < 6) head[line] = char(c);
+    }
+    whole = std::string(head, 5) == "FRAME" && (head[5] == ' ' || head[5] == '\n') &&
+            at + line + frameBytes <= size;
+    offsets->push_back(at);
+    at += line + frameBytes;
+    if (whole && !SeekTo(in, at)) return false;
+  }
+  return SeekTo(in, start) && whole;
+}
+
 }  // namespace
 
 FrameSource::FrameSource(bool interlaced)
@@ -62,8 +107,18 @@ bool FrameSource::LengthForSeeking(int64_t* frames) {
   if (seekLength_ < 0) {
     std::string error;
     int64_t n = 0;
-    const bool counted = facts_.index >= 0 && CanSeek(facts_) &&
-                         CountFrames(media_.tools, path_, facts_, &n, &error) && n > 0;
+    bool counted = false;
+    if (facts_.index >= 0) {
+      counted = CanSeek(facts_) && CountFrames(media_.tools, path_, facts_, &n, &error) && n > 0;
+    } else {
+      // A YUV4MPEG2 file: its frames found from their FRAME lines, before any is read.
+      const int64_t size = builtIn_ || !reader_ ? -1 : RegularFileSize(in_.get());
+      const int64_t start = size < 0 || reader_->FramesRead() > 0 ? -1 : Tell(in_.get());
+      counted =
+          start > 0 && IndexY4mFrames(in_.get(), start, size, FrameBytes(format_), &frameOffsets_);
+      if (!counted) frameOffsets_.clear();
+      n = int64_t(frameOffsets_.size());
+    }
     seekLength_ = counted ? n : 0;
   }
   *frames = seekLength_;
@@ -73,6 +128,21 @@ bool FrameSource::LengthForSeeking(int64_t* frames) {
 bool FrameSource::ReadBySeeking(
     const std::vector<int64_t>& frames,
     const std::function<bool(int64_t n, const Planes&, std::string*)>& each, std::string* error) {
+  if (facts_.index < 0) {
+    Planes frame;
+    for (int64_t n : frames) {
+      if (n < 0 || n >= int64_t(frameOffsets_.size()) || !SeekTo(in_.get(), frameOffsets_[n])) {
+        *error = name_ + ": " + Tr("frame %1$d could not be had", n);
+        return false;
+      }
+      if (Next(&frame, error) != Y4mReader::Result::kFrame) {
+        if (error->empty()) *error = name_ + ": " + Tr("frame %1$d could not be had", n);
+        return false;
+      }
+      if (!each(n, frame, error)) return false;
+    }
+    return true;
+  }
   if (ReadFramesBySeeking(media_.tools, path_, facts_, frames, each, error)) return true;
   *error = name_ + ": " + *error;
   return false;

@@ -28,9 +28,10 @@ class FrameSource : public FrameReader {
 
   // A file ffmpeg reads: what it says of itself (index -1 otherwise).
   const StreamFacts& Facts() const { return facts_; }
-  // Its exact length, when its frames can be sought (a file of constant
-  // frame rate): true with *frames; false when they must be read in turn.
-  // Counted once, however often asked.
+  // Its exact length, when its frames can be sought (a video file of
+  // constant frame rate, a YUV4MPEG2 file that ends on a whole frame): true
+  // with *frames; false when they must be read in turn. Counted once, however
+  // often asked; first asked before any frame is read.
   bool LengthForSeeking(int64_t* frames);
   // Frame n of each n in `frames` (ascending), by seeking, to `each`.
   bool ReadBySeeking(const std::vector<int64_t>& frames,
@@ -62,6 +63,7 @@ class FrameSource : public FrameReader {
   Y4mFormat format_;
   InputFile in_;
   std::unique_ptr<Y4mReader> reader_;  // reads in_, so goes first
+  std::vector<int64_t> frameOffsets_;  // a YUV4MPEG2 file's frames, once found
 };
 
 // The frames a scorer needs from `source`, each to `each`: where the source
