@@ -17,6 +17,16 @@ fail() {
 expect_status() {
   [ "$3" -eq "$2" ] || fail "$1: exit status $3, expected $2"
 }
+# Whether a process whose command line holds PATTERN is still there two
+# seconds on: a child killed as its run ended may take a moment to go on a
+# loaded machine, but one left behind stays.
+outlives() {
+  for _ in $(seq 20); do
+    pgrep -f "$1" > /dev/null || return 1
+    sleep 0.1
+  done
+  return 0
+}
 expect_message() {
   grep -qF -- "$3" "$2" || fail "$1: message \"$3\" missing from: $(cat "$2")"
 }
@@ -104,8 +114,7 @@ n=$(grep -c FRAME cut.y4m)
 [ "$n" -ge 1 ] && [ "$n" -lt 8 ] || fail "cut short: $n frames"
 # No ffmpeg is left behind by a run that stops early.
 "$quorvel" -q "$dir/h264i.ts" - 2> /dev/null | head -c 10 > /dev/null
-sleep 0.2
-pgrep -f "file:$dir/h264i.ts" > /dev/null && fail "an ffmpeg outlived its run"
+outlives "file:$dir/h264i.ts" && fail "an ffmpeg outlived its run"
 
 # Containers: the filtered frames kept exactly, the audio copied, the field
 # order and depth kept.
@@ -160,7 +169,7 @@ expect_status "killed" 143 $?
 kill "$writer" 2> /dev/null
 sleep 0.2
 ls -a | grep -q quorvel- && fail "a killed run left $(ls -a | grep quorvel-)"
-pgrep -f "file:$dir/" > /dev/null && fail "a killed run left ffmpeg running"
+outlives "file:$dir/" && fail "a killed run left ffmpeg running"
 # The output may not be the input, whatever it is called.
 ln -s tff.mkv link.mkv
 "$quorvel" -q tff.mkv link.mkv 2> err
