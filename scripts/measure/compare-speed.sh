@@ -30,9 +30,9 @@ row() { # LABEL SECONDS
 echo "| Run | CPU time | Frames per CPU second |"
 echo "|---|---:|---:|"
 row '`quorvel -q -v 0 clip.y4m /dev/null` (pass-through, for scale)' "$(cpu "$quorvel" -q -v 0 "$dir/clip.y4m" /dev/null)"
-row '`quorvel compare --sample 1 clip.y4m` (every frame read and its scan read; one scored)' \
+row '`quorvel compare --sample 1 clip.y4m` (a file: one frame sought, with the one before it)' \
   "$(cpu "$quorvel" compare -q --sample 1 "$dir/clip.y4m")"
-row '`quorvel compare clip.y4m` (a file: its length is known, 16 frames scored)' \
+row '`quorvel compare clip.y4m` (a file: its FRAME lines indexed, the sampled frames sought)' \
   "$(cpu "$quorvel" compare -q "$dir/clip.y4m")"
 row '`cat clip.y4m \| quorvel compare -` (a pipe: 16 to 32 kept, 83 scored on the way)' \
   "$(cpu bash -c "cat '$dir/clip.y4m' | '$quorvel' compare -q -")"
