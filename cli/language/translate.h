@@ -36,9 +36,9 @@ class MessageArg {
   MessageArg(T n) : kind_(Kind::kInteger), integer_(static_cast<int64_t>(n)) {}
   MessageArg(double x) : kind_(Kind::kNumber), number_(x) {}
 
-  // The argument under one conversion: `spec` is "%" with flags, width and
+  // The argument under one conversion: `directive` is "%" with flags, width and
   // precision; `conversion` is 's', 'd' or 'f' (or 'e', 'g').
-  std::string Format(const std::string& spec, char conversion) const;
+  std::string Format(const std::string& directive, char conversion) const;
 
  private:
   enum class Kind { kText, kCharacter, kInteger, kNumber } kind_;
