@@ -6,6 +6,27 @@
 
 namespace quorvel::cli {
 
+namespace {
+constexpr size_t kErrorBytesKept = 8192;
+}  // namespace
+
+void ErrorTail::Append(const char* bytes, size_t n) {
+  std::lock_guard<std::mutex> lock(lock_);
+  text_.append(bytes, n);
+  if (text_.size() > 2 * kErrorBytesKept) text_.erase(0, text_.size() - kErrorBytesKept);
+}
+
+std::string ErrorTail::Text() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return text_;
+}
+
+bool ChildProcess::Finish() { return Wait(false); }
+
+void ChildProcess::Kill() { Wait(true); }
+
+std::string ChildProcess::ErrorOutput() const { return errors_.Text(); }
+
 bool RunForOutput(const std::string& program, const std::vector<std::string>& args,
                   std::string* output, bool* notFound, std::string* error) {
   ChildProcess child;

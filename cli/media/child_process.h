@@ -8,10 +8,23 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace quorvel::cli {
+
+// The end of what a child writes on standard error (its last few KiB),
+// added to by a reader thread while the run goes on.
+class ErrorTail {
+ public:
+  void Append(const char* bytes, size_t n);
+  std::string Text() const;
+
+ private:
+  mutable std::mutex lock_;
+  std::string text_;
+};
 
 class ChildProcess {
  public:
@@ -40,9 +53,15 @@ class ChildProcess {
   std::string ErrorOutput() const;
 
  private:
+  // Closes this end of the pipe, then waits for the program (killed first
+  // when `killIt`) and its error reader: true when it ended by itself with
+  // status 0.
+  bool Wait(bool killIt);
+
   struct System;  // the platform's handles
   std::unique_ptr<System> system_;
   std::FILE* stream_ = nullptr;
+  ErrorTail errors_;
 };
 
 // Kills every child still running and waits for them; safe in a signal

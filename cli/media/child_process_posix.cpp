@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
 #include "cli/language/error_text.h"
@@ -19,8 +18,6 @@ extern char** environ;
 
 namespace quorvel::cli {
 namespace {
-
-constexpr size_t kErrorBytesKept = 8192;
 
 // The children running, for a signal handler. A slot is filled before it is
 // marked active and marked inactive before it is reused.
@@ -52,19 +49,14 @@ struct ChildProcess::System {
   int slot = -1;
   int errorFd = -1;
   std::thread errorReader;
-  std::mutex errorLock;
-  std::string errorText;
 
-  void ReadErrors() {
+  void ReadErrors(ErrorTail* tail) {
     char buffer[4096];
     ssize_t n;
     while ((n = read(errorFd, buffer, sizeof(buffer))) != 0) {
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) break;
-      std::lock_guard<std::mutex> lock(errorLock);
-      errorText.append(buffer, size_t(n));
-      if (errorText.size() > 2 * kErrorBytesKept)
-        errorText.erase(0, errorText.size() - kErrorBytesKept);
+      tail->Append(buffer, size_t(n));
     }
   }
 
@@ -139,7 +131,7 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   system_->pid = pid;
   system_->slot = WatchChild(pid);
   system_->errorFd = errors[0];
-  system_->errorReader = std::thread([s = system_.get()] { s->ReadErrors(); });
+  system_->errorReader = std::thread([s = system_.get(), tail = &errors_] { s->ReadErrors(tail); });
   stream_ = fdopen(ourEnd, readsOutput ? "rb" : "wb");
   if (stream_ == nullptr) {
     close(ourEnd);
@@ -150,22 +142,11 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   return true;
 }
 
-bool ChildProcess::Finish() {
+bool ChildProcess::Wait(bool killIt) {
   if (stream_ != nullptr) std::fclose(stream_);
   stream_ = nullptr;
-  const int status = system_->Reap(false);
+  const int status = system_->Reap(killIt);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-void ChildProcess::Kill() {
-  if (stream_ != nullptr) std::fclose(stream_);
-  stream_ = nullptr;
-  system_->Reap(true);
-}
-
-std::string ChildProcess::ErrorOutput() const {
-  std::lock_guard<std::mutex> lock(system_->errorLock);
-  return system_->errorText;
 }
 
 }  // namespace quorvel::cli

@@ -7,7 +7,6 @@
 #include <windows.h>
 
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 
 #include "cli/common/utf16.h"
@@ -16,8 +15,6 @@
 
 namespace quorvel::cli {
 namespace {
-
-constexpr size_t kErrorBytesKept = 8192;
 
 bool IsFile(const std::wstring& path) {
   const DWORD a = GetFileAttributesW(path.c_str());
@@ -72,17 +69,12 @@ struct ChildProcess::System {
   HANDLE process = nullptr;
   HANDLE errorPipe = nullptr;
   std::thread errorReader;
-  std::mutex errorLock;
-  std::string errorText;
 
-  void ReadErrors() {
+  void ReadErrors(ErrorTail* tail) {
     char buffer[4096];
     DWORD n = 0;
     while (ReadFile(errorPipe, buffer, sizeof(buffer), &n, nullptr) && n > 0) {
-      std::lock_guard<std::mutex> lock(errorLock);
-      errorText.append(buffer, n);
-      if (errorText.size() > 2 * kErrorBytesKept)
-        errorText.erase(0, errorText.size() - kErrorBytesKept);
+      tail->Append(buffer, n);
     }
   }
 
@@ -156,7 +148,7 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   CloseHandle(info.hThread);
   system_->process = info.hProcess;
   system_->errorPipe = errorRead;
-  system_->errorReader = std::thread([s = system_.get()] { s->ReadErrors(); });
+  system_->errorReader = std::thread([s = system_.get(), tail = &errors_] { s->ReadErrors(tail); });
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(ours),
                                  (readsOutput ? _O_RDONLY : _O_WRONLY) | _O_BINARY);
   stream_ = fd >= 0 ? _fdopen(fd, readsOutput ? "rb" : "wb") : nullptr;
@@ -169,21 +161,10 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   return true;
 }
 
-bool ChildProcess::Finish() {
+bool ChildProcess::Wait(bool killIt) {
   if (stream_ != nullptr) std::fclose(stream_);
   stream_ = nullptr;
-  return system_->Reap(false) == 0;
-}
-
-void ChildProcess::Kill() {
-  if (stream_ != nullptr) std::fclose(stream_);
-  stream_ = nullptr;
-  system_->Reap(true);
-}
-
-std::string ChildProcess::ErrorOutput() const {
-  std::lock_guard<std::mutex> lock(system_->errorLock);
-  return system_->errorText;
+  return system_->Reap(killIt) == 0;
 }
 
 }  // namespace quorvel::cli
