@@ -189,17 +189,7 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
   return true;
 }
 
-bool OutputFile::OpenForProgram(const std::string& path, std::string* error) {
-  if (path == "-" || WritesToStandardOutput(path)) {
-    *error = Tr("%1$s: a container is written to a file, not to standard output", path);
-    return false;
-  }
-  if (!Open(path, error)) return false;
-  std::fclose(stream_);
-  stream_ = nullptr;
-  byProgram_ = true;
-  return true;
-}
+void OutputFile::HandOverTemporary() {}
 
 // The file a program wrote, to disk before it takes the output's name.
 bool OutputFile::CommitProgramFile(std::string* error) {

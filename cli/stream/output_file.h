@@ -70,6 +70,9 @@ class OutputFile {
   // The system's own steps that finish a file once its buffer is flushed
   // (`flushed`, else `err` says why not): closed, then renamed into place.
   bool FinishFile(bool flushed, int err, std::string* error);
+  // The system's own step before the temporary file is closed for the
+  // program that writes it (Windows: the mark that deletes it on close cleared).
+  void HandOverTemporary();
   bool CommitProgramFile(std::string* error);
   bool RenameIntoPlace(std::string* error);
 

@@ -7,6 +7,7 @@
 #include "cli/language/translate.h"
 #include "cli/stream/output_file.h"
 #include "cli/stream/pipe.h"
+#include "cli/stream/same_file.h"
 
 namespace quorvel::cli {
 
@@ -40,6 +41,19 @@ bool OutputFile::Commit(std::string* error) {
     return flushed;
   }
   return FinishFile(flushed, err, error);
+}
+
+bool OutputFile::OpenForProgram(const std::string& path, std::string* error) {
+  if (path == "-" || WritesToStandardOutput(path)) {
+    *error = Tr("%1$s: a container is written to a file, not to standard output", path);
+    return false;
+  }
+  if (!Open(path, error)) return false;
+  HandOverTemporary();
+  std::fclose(stream_);
+  stream_ = nullptr;
+  byProgram_ = true;
+  return true;
 }
 
 }  // namespace quorvel::cli

@@ -163,18 +163,9 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
 // The temporary file cannot stay marked for deletion while ffmpeg opens it:
 // the mark is cleared and the handle closed, and the children's job ends
 // ffmpeg with this process. A process killed outright leaves the file.
-bool OutputFile::OpenForProgram(const std::string& path, std::string* error) {
-  if (path == "-" || WritesToStandardOutput(path)) {
-    *error = Tr("%1$s: a container is written to a file, not to standard output", path);
-    return false;
-  }
-  if (!Open(path, error)) return false;
+void OutputFile::HandOverTemporary() {
   if (!temp_.empty())
     MarkForDeletion(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream_))), false);
-  std::fclose(stream_);
-  stream_ = nullptr;
-  byProgram_ = true;
-  return true;
 }
 
 bool OutputFile::CommitProgramFile(std::string* error) {
