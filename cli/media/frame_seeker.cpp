@@ -41,13 +41,27 @@ struct Run {
 // and decoding overlap with the scoring of the frames already had.
 constexpr size_t kRunsAhead = 2;
 
+// The time of frame n, from the stream's first frame at its constant rate.
+double FrameTime(const StreamFacts& facts, double n) {
+  return facts.startTime + n / FrameRate(facts.averageRate);
+}
+
+// Whether the file's streams are all declared in its headers (a transport
+// stream's program tables, a Matroska or MP4 header), so that ffmpeg need not
+// read and decode its first seconds to find them before it seeks: the most of
+// what a run costs. Elsewhere (a program stream finds its streams only by
+// reading them) ffmpeg probes as usual.
+bool DeclaresStreams(const StreamFacts& facts) {
+  return facts.container == "mpegts" || facts.container.compare(0, 7, "mov,mp4") == 0 ||
+         facts.container.compare(0, 8, "matroska") == 0;
+}
+
 // Starts ffmpeg on `run`: the file sought to its first frame.
 bool StartRun(const FfmpegTools& tools, const std::string& path, const StreamFacts& facts,
               const Run& run, ChildProcess* child, std::string* error) {
   std::vector<std::string> args = DecodeArguments(path, facts);
   // Half a frame before the frame's own time, so that rounding cannot miss it.
-  const double at = facts.startTime - facts.fileStartTime +
-                    (double(run.first) - 0.5) / FrameRate(facts.averageRate);
+  const double at = FrameTime(facts, double(run.first) - 0.5) - facts.fileStartTime;
   if (run.first > 0 && at > 0) {
     // The file is sought a little earlier where its format has no index (a
     // program or transport stream lands only near the time asked), then the
@@ -58,6 +72,11 @@ bool StartRun(const FfmpegTools& tools, const std::string& path, const StreamFac
     args.insert(args.begin() + 4, {"-ss", Seconds(at - early)});
     args.insert(args.end() - 1, {"-ss", Seconds(early)});
   }
+  if (DeclaresStreams(facts))
+    args.insert(args.begin() + 4, {"-probesize", "32", "-analyzeduration", "0"});
+  // One decoding thread: runs go side by side already, and a lone thread
+  // wastes nothing on the few frames a run decodes.
+  args.insert(args.begin() + 4, {"-threads", "1"});
   args.insert(args.end() - 1, {"-frames:v", std::to_string(run.count)});
   bool notFound = false;
   if (child->Start(tools.Program("ffmpeg"), args, ChildProcess::Pipe::kItsOutput, &notFound, error))
@@ -96,6 +115,56 @@ bool CanSeek(const StreamFacts& facts) {
          (std::fabs(base / mean - 1) < 1e-3 || std::fabs(base / mean - 2) < 1e-3);
 }
 
+namespace {
+
+// How far before the stream's end its last packets are looked for.
+constexpr double kLastSeconds = 3.0;
+
+// The frames from the first to the last packet's time, the packets of the
+// last seconds read (the file sought to near its end, nothing decoded): at a
+// constant rate, the count decoding the whole stream gives, at a cost that
+// does not grow with the file. A field's packet half a frame after its
+// frame's counts with that frame. False when the end or a time there cannot
+// be had.
+bool CountFramesByTime(const FfmpegTools& tools, const std::string& path, const StreamFacts& facts,
+                       int64_t* frames) {
+  const double length = facts.duration > 0 ? facts.duration : facts.fileDuration;
+  if (length <= 0) return false;
+  const double from = std::max(0.0, facts.startTime + length - kLastSeconds);
+  const std::vector<std::string> args = {"-v",
+                                         "error",
+                                         "-read_intervals",
+                                         Seconds(from) + "%",
+                                         "-select_streams",
+                                         std::to_string(facts.index),
+                                         "-show_entries",
+                                         "packet=pts_time",
+                                         "-of",
+                                         "csv=p=0",
+                                         FileUrl(path)};
+  std::string output, error;
+  bool notFound = false;
+  if (!RunForOutput(tools.Program("ffprobe"), args, &output, &notFound, &error)) return false;
+  double last = -1e300;
+  for (size_t at = 0; at < output.size();) {
+    const size_t end = std::min(output.find('\n', at), output.size());
+    const std::string line = output.substr(at, end - at);
+    at = end + 1;
+    if (line.empty() || line == "\r") continue;
+    // A packet without a time (a program stream's last frame may have none)
+    // leaves the end unknown.
+    char* stop = nullptr;
+    const double t = std::strtod(line.c_str(), &stop);
+    if (stop == line.c_str()) return false;
+    last = std::max(last, t);
+  }
+  if (last < facts.startTime) return false;
+  *frames = int64_t(std::floor((last - facts.startTime) * FrameRate(facts.averageRate) + 0.25)) + 1;
+  return true;
+}
+
+}  // namespace
+
 bool CountFrames(const FfmpegTools& tools, const std::string& path, const StreamFacts& facts,
                  int64_t* frames, std::string* error) {
   // MP4 and QuickTime list every sample (a frame, or a pair of fields).
@@ -103,6 +172,8 @@ bool CountFrames(const FfmpegTools& tools, const std::string& path, const Stream
     *frames = facts.frames;
     return true;
   }
+  if (CountFramesByTime(tools, path, facts, frames)) return true;
+  // Else every packet, counted by reading the whole file.
   std::string output;
   bool notFound = false;
   const std::vector<std::string> args = {"-v",

@@ -80,7 +80,8 @@ std::vector<std::string> ProbeArguments(const std::string& url) {
           "stream=index,codec_type,codec_name,width,height,pix_fmt,field_order,chroma_location,"
           "color_range,color_space,color_primaries,color_transfer,r_frame_rate,avg_frame_rate,nb_"
           "frames,"
-          "duration,start_time:stream_disposition=attached_pic:format=start_time,format_name",
+          "duration,start_time:stream_disposition=attached_pic:format=start_time,format_name,"
+          "duration",
           "-of",
           "default",
           url};
@@ -92,7 +93,7 @@ std::vector<StreamFacts> ParseProbeOutput(const std::string& text) {
   bool inStream = false, attached = false, video = false;
   int inProgram = 0;  // a transport stream's programs list their streams again
   bool inFormat = false;
-  double fileStart = 0;
+  double fileStart = 0, fileDuration = 0;
   std::string container;
   size_t start = 0;
   while (start < text.size()) {
@@ -107,6 +108,7 @@ std::vector<StreamFacts> ParseProbeOutput(const std::string& text) {
     if (line == "[FORMAT]" || line == "[/FORMAT]") inFormat = line == "[FORMAT]";
     if (inFormat && line.compare(0, 11, "start_time=") == 0) fileStart = Number(line.substr(11));
     if (inFormat && line.compare(0, 12, "format_name=") == 0) container = line.substr(12);
+    if (inFormat && line.compare(0, 9, "duration=") == 0) fileDuration = Number(line.substr(9));
     if (line == "[STREAM]") {
       f = StreamFacts();
       inStream = true;
@@ -126,6 +128,7 @@ std::vector<StreamFacts> ParseProbeOutput(const std::string& text) {
   }
   for (StreamFacts& stream : streams) {
     stream.fileStartTime = fileStart;
+    stream.fileDuration = fileDuration;
     stream.container = container;
   }
   return streams;

@@ -31,6 +31,7 @@ struct StreamFacts {
   double duration = 0;       // seconds; 0 when not known
   double startTime = 0;      // seconds; the first frame's time
   double fileStartTime = 0;  // seconds; the earliest start of all the streams
+  double fileDuration = 0;   // seconds, from that start to the latest end; 0 when not known
 };
 
 // The video streams in ffprobe's "default" output of -show_entries (see
