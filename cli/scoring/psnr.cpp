@@ -4,16 +4,17 @@
 #include <cstddef>
 #include <limits>
 
+#include "cli/scoring/squared_error.h"
+
 namespace quorvel::cli {
 
 uint64_t SquaredError(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b) {
-  uint64_t sum = 0;
-  const size_t n = a.size() < b.size() ? a.size() : b.size();
-  for (size_t i = 0; i < n; ++i) {
-    const int64_t d = int64_t(a[i]) - int64_t(b[i]);
-    sum += uint64_t(d * d);
-  }
-  return sum;
+  return SquaredError(a.data(), b.data(), a.size() < b.size() ? a.size() : b.size());
+}
+
+uint64_t SquaredError(const uint16_t* a, const uint16_t* b, size_t n) {
+  static SquaredErrorFn* const kernel = SquaredErrorFor(true);
+  return kernel(a, b, n);
 }
 
 void ErrorTotal::Add(uint64_t squaredError, uint64_t samples) {

@@ -4,6 +4,7 @@
 // weighs the same). Identical planes give +infinity.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -11,6 +12,8 @@ namespace quorvel::cli {
 
 // Sum of squared differences of two planes of equal size.
 uint64_t SquaredError(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b);
+// The same over `n` samples.
+uint64_t SquaredError(const uint16_t* a, const uint16_t* b, size_t n);
 
 class ErrorTotal {
  public:

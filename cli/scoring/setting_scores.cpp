@@ -76,11 +76,31 @@ FrameErrors SettingComparison::Measure(const Planes& target, const Planes& in420
   FrameErrors e;
   e.samples = uint64_t(target.width) * uint64_t(target.height);
   for (const Setting& setting : settings_) {
-    RunOnSpread(setting, target.width, target.height, target.bitDepth, &rebuilt_);
-    e.cb.push_back(SquaredError(target.cb, rebuilt_.cb));
-    e.cr.push_back(SquaredError(target.cr, rebuilt_.cr));
+    work_ = spread_;
+    plugin_.Process(setting.Controls(), work_.data(), target.width, target.height, target.width);
+    uint64_t cb = 0, cr = 0;
+    ChromaErrors(target, &cb, &cr);
+    e.cb.push_back(cb);
+    e.cr.push_back(cr);
   }
   return e;
+}
+
+// Each row is read back and compared while it is in cache: a frame read back
+// whole and then compared went to memory and back for nothing, most of what
+// a setting's score cost.
+void SettingComparison::ChromaErrors(const Planes& target, uint64_t* cb, uint64_t* cr) {
+  const int32_t w = target.width;
+  rowY_.resize(size_t(w));
+  rowCb_.resize(size_t(w));
+  rowCr_.resize(size_t(w));
+  for (int32_t row = 0; row < target.height; ++row) {
+    const size_t at = size_t(row) * size_t(w);
+    GatherRowFromHost(work_.data() + at, w, target.bitDepth, rowY_.data(), rowCb_.data(),
+                      rowCr_.data());
+    *cb += SquaredError(target.cb.data() + at, rowCb_.data(), size_t(w));
+    *cr += SquaredError(target.cr.data() + at, rowCr_.data(), size_t(w));
+  }
 }
 
 void SettingComparison::AddFrame(const Planes& source444) {

@@ -111,13 +111,16 @@ class SettingComparison {
  private:
   void Spread(const Planes& in420);
   void RunOnSpread(const Setting& setting, int32_t w, int32_t h, int bitDepth, Planes* out444);
+  // The squared Cb and Cr errors of the rebuilt frame in work_ against `target`'s.
+  void ChromaErrors(const Planes& target, uint64_t* cb, uint64_t* cr);
 
   const host::PluginHost& plugin_;
   bool interlaced_;
   std::vector<Setting> settings_;
   ErrorTable table_;
-  Planes frame420_, rebuilt_;
+  Planes frame420_;
   std::vector<YccPixel> spread_, work_;
+  std::vector<uint16_t> rowY_, rowCb_, rowCr_;
 };
 
 }  // namespace quorvel::cli

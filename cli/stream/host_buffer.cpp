@@ -71,6 +71,11 @@ void GatherFromHost(const YccPixel* buffer, int32_t pitch, Planes* out444, int b
          out444->cb.data(), out444->cr.data());
 }
 
+void GatherRowFromHost(const YccPixel* row, int32_t width, int bitDepth, uint16_t* y, uint16_t* cb,
+                       uint16_t* cr) {
+  GatherRow(row, width, bitDepth, y, cb, cr);
+}
+
 void SpreadStoredToHost(const void* stored420, int32_t width, int32_t height, int bitDepth,
                         bool interlaced, YccPixel* buffer, int32_t pitch) {
   const size_t luma = static_cast<size_t>(width) * height;

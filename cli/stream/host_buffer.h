@@ -24,6 +24,11 @@ void SpreadToHost(const Planes& in420, bool interlaced, YccPixel* buffer, int32_
 // Reads the full-resolution buffer back as 4:4:4 planes (out444 already sized width x height).
 void GatherFromHost(const YccPixel* buffer, int32_t pitch, Planes* out444, int bitDepth);
 
+// One row of `width` pixels read back as GatherFromHost reads it: for a
+// caller that uses each row while it is in cache.
+void GatherRowFromHost(const YccPixel* row, int32_t width, int bitDepth, uint16_t* y, uint16_t* cb,
+                       uint16_t* cr);
+
 // The same conversions on samples as a stream stores them: one byte each at 8
 // bits, one uint16_t each above. `stored` holds the Y, Cb and Cr planes back
 // to back (chroma (w+1)/2 x (h+1)/2 in, w x h out).
