@@ -75,13 +75,16 @@ FrameErrors SettingComparison::Measure(const Planes& target, const Planes& in420
   Spread(in420);
   FrameErrors e;
   e.samples = uint64_t(target.width) * uint64_t(target.height);
+  // The filter rebuilds Cb and Cr alike, so where both planes are one
+  // (the luma standing in for each), their errors are one too.
+  const bool alike = target.cb == target.cr && in420.cb == in420.cr;
   for (const Setting& setting : settings_) {
     work_ = spread_;
     plugin_.Process(setting.Controls(), work_.data(), target.width, target.height, target.width);
     uint64_t cb = 0, cr = 0;
-    ChromaErrors(target, &cb, &cr);
+    ChromaErrors(target, alike, &cb, &cr);
     e.cb.push_back(cb);
-    e.cr.push_back(cr);
+    e.cr.push_back(alike ? cb : cr);
   }
   return e;
 }
@@ -89,7 +92,8 @@ FrameErrors SettingComparison::Measure(const Planes& target, const Planes& in420
 // Each row is read back and compared while it is in cache: a frame read back
 // whole and then compared went to memory and back for nothing, most of what
 // a setting's score cost.
-void SettingComparison::ChromaErrors(const Planes& target, uint64_t* cb, uint64_t* cr) {
+void SettingComparison::ChromaErrors(const Planes& target, bool cbOnly, uint64_t* cb,
+                                     uint64_t* cr) {
   const int32_t w = target.width;
   rowY_.resize(size_t(w));
   rowCb_.resize(size_t(w));
@@ -99,7 +103,7 @@ void SettingComparison::ChromaErrors(const Planes& target, uint64_t* cb, uint64_
     GatherRowFromHost(work_.data() + at, w, target.bitDepth, rowY_.data(), rowCb_.data(),
                       rowCr_.data());
     *cb += SquaredError(target.cb.data() + at, rowCb_.data(), size_t(w));
-    *cr += SquaredError(target.cr.data() + at, rowCr_.data(), size_t(w));
+    if (!cbOnly) *cr += SquaredError(target.cr.data() + at, rowCr_.data(), size_t(w));
   }
 }
 

@@ -111,8 +111,9 @@ class SettingComparison {
  private:
   void Spread(const Planes& in420);
   void RunOnSpread(const Setting& setting, int32_t w, int32_t h, int bitDepth, Planes* out444);
-  // The squared Cb and Cr errors of the rebuilt frame in work_ against `target`'s.
-  void ChromaErrors(const Planes& target, uint64_t* cb, uint64_t* cr);
+  // The squared Cb and Cr errors of the rebuilt frame in work_ against
+  // `target`'s (Cb's alone with `cbOnly`).
+  void ChromaErrors(const Planes& target, bool cbOnly, uint64_t* cb, uint64_t* cr);
 
   const host::PluginHost& plugin_;
   bool interlaced_;

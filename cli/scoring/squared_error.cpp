@@ -11,14 +11,19 @@ uint64_t SquaredError_C(const uint16_t* a, const uint16_t* b, size_t n) {
   return sum;
 }
 
-SquaredErrorFn* SquaredErrorFor(bool vector) {
+std::vector<SquaredErrorFn*> SquaredErrorVersions() {
+  std::vector<SquaredErrorFn*> versions = {SquaredError_C};
 #if QUORVEL_X86_KERNELS
   __builtin_cpu_init();
-  if (vector && __builtin_cpu_supports("sse2")) return SquaredError_SSE2;
-#else
-  (void)vector;
+  if (__builtin_cpu_supports("sse2")) versions.push_back(SquaredError_SSE2);
+  if (__builtin_cpu_supports("sse2") && __builtin_cpu_supports("avx2"))
+    versions.push_back(SquaredError_AVX2);
 #endif
-  return SquaredError_C;
+  return versions;
+}
+
+SquaredErrorFn* SquaredErrorFor(bool vector) {
+  return vector ? SquaredErrorVersions().back() : SquaredError_C;
 }
 
 }  // namespace quorvel::cli
