@@ -23,9 +23,6 @@ double FrameRate(const std::string& rate) {
   return num > 0 && den > 0 ? num / den : 0;
 }
 
-// How much earlier than a frame a file without an index is sought.
-constexpr double kEarlierSeconds = 1.0;
-
 std::string Seconds(double t) {
   char text[32];
   std::snprintf(text, sizeof(text), "%.6f", t);
@@ -56,19 +53,66 @@ bool DeclaresStreams(const StreamFacts& facts) {
          facts.container.compare(0, 8, "matroska") == 0;
 }
 
-// Starts ffmpeg on `run`: the file sought to its first frame.
+// Whether ffmpeg seeks the file to the key frame before a time: MP4 and
+// Matroska index their key frames. A program or transport stream lands near
+// the time asked, not on a key frame, and decoding starts at the next one.
+bool Indexed(const StreamFacts& facts) {
+  return facts.container.compare(0, 7, "mov,mp4") == 0 ||
+         facts.container.compare(0, 8, "matroska") == 0;
+}
+
+// How far the stream's first seconds are read for its key frames.
+constexpr double kKeyFrameWindow = 12.0;
+
+// How much earlier than a frame a file without an index must be sought for
+// a key frame to come between: the longest gap between key frames in the
+// stream's first seconds (packets read, nothing decoded), and four frames
+// for B-frames shown before their key frame. False when that window holds
+// fewer than two key frames.
+bool SeekLead(const FfmpegTools& tools, const std::string& path, const StreamFacts& facts,
+              double* lead) {
+  const std::vector<std::string> args = {"-v",
+                                         "error",
+                                         "-read_intervals",
+                                         "%+" + Seconds(kKeyFrameWindow),
+                                         "-select_streams",
+                                         std::to_string(facts.index),
+                                         "-show_entries",
+                                         "packet=pts_time,flags",
+                                         "-of",
+                                         "csv=p=0",
+                                         FileUrl(path)};
+  std::string output, error;
+  bool notFound = false;
+  if (!RunForOutput(tools.Program("ffprobe"), args, &output, &notFound, &error)) return false;
+  std::vector<double> keys;
+  for (size_t at = 0; at < output.size();) {
+    const size_t end = std::min(output.find('\n', at), output.size());
+    const std::string line = output.substr(at, end - at);
+    at = end + 1;
+    const size_t comma = line.find(',');
+    char* stop = nullptr;
+    const double t = std::strtod(line.c_str(), &stop);
+    if (comma != std::string::npos && stop != line.c_str() && line[comma + 1] == 'K')
+      keys.push_back(t);
+  }
+  std::sort(keys.begin(), keys.end());
+  if (keys.size() < 2) return false;
+  double gap = 0;
+  for (size_t i = 1; i < keys.size(); ++i) gap = std::max(gap, keys[i] - keys[i - 1]);
+  *lead = gap + 4 / FrameRate(facts.averageRate);
+  return true;
+}
+
+// Starts ffmpeg on `run`: the file sought to its first frame, `lead` seconds
+// earlier, the frames before it decoded and dropped.
 bool StartRun(const FfmpegTools& tools, const std::string& path, const StreamFacts& facts,
-              const Run& run, ChildProcess* child, std::string* error) {
+              const Run& run, double lead, ChildProcess* child, std::string* error) {
   std::vector<std::string> args = DecodeArguments(path, facts);
   // Half a frame before the frame's own time, so that rounding cannot miss it.
   const double at = FrameTime(facts, double(run.first) - 0.5) - facts.fileStartTime;
   if (run.first > 0 && at > 0) {
-    // The file is sought a little earlier where its format has no index (a
-    // program or transport stream lands only near the time asked), then the
-    // frames before `at` are decoded and dropped.
-    const bool indexed = facts.container.compare(0, 7, "mov,mp4") == 0 ||
-                         facts.container.compare(0, 8, "matroska") == 0;
-    const double early = indexed ? 0 : std::min(at, kEarlierSeconds);
+    const double early = std::min(at, lead);
     args.insert(args.begin() + 4, {"-ss", Seconds(at - early)});
     args.insert(args.end() - 1, {"-ss", Seconds(early)});
   }
@@ -205,6 +249,19 @@ bool ReadFramesBySeeking(const FfmpegTools& tools, const std::string& path,
                          const StreamFacts& facts, const std::vector<int64_t>& wanted,
                          const std::function<bool(int64_t n, const Planes&, std::string*)>& each,
                          std::string* error) {
+  if (wanted.empty()) return true;
+  // Where key frames cannot be found, the stream is decoded from its start
+  // in one run, the frames not wanted dropped.
+  double lead = 0;
+  if (!Indexed(facts) && !SeekLead(tools, path, facts, &lead)) {
+    const Run whole{0, wanted.back() + 1};
+    auto wantedOnly = [&](int64_t n, const Planes& frame, std::string* e) {
+      return !std::binary_search(wanted.begin(), wanted.end(), n) || each(n, frame, e);
+    };
+    ChildProcess child;
+    return StartRun(tools, path, facts, whole, 0, &child, error) &&
+           ReadRun(&child, whole, wantedOnly, error);
+  }
   std::vector<Run> runs;
   for (int64_t n : wanted) {
     if (runs.empty() || n != runs.back().first + runs.back().count) runs.push_back({n, 0});
@@ -215,7 +272,8 @@ bool ReadFramesBySeeking(const FfmpegTools& tools, const std::string& path,
   for (size_t r = 0; r < runs.size(); ++r) {
     for (; next < runs.size() && next <= r + kRunsAhead; ++next) {
       started.push_back(std::make_unique<ChildProcess>());
-      if (!StartRun(tools, path, facts, runs[next], started.back().get(), error)) return false;
+      if (!StartRun(tools, path, facts, runs[next], lead, started.back().get(), error))
+        return false;
     }
     const std::unique_ptr<ChildProcess> child = std::move(started.front());
     started.pop_front();

@@ -38,6 +38,11 @@ TEST(FrameSeeker, FindsTheFramesDecodingFindsInEachContainer) {
   const std::vector<std::string> files = {
       "-c:v mpeg2video -g 12 -flags +ilme+ildct -c:a mp2 " + dir.File("tff.mpg"),
       "-c:v libx264 -g 25 -bf 2 -flags +ilme+ildct -c:a mp2 " + dir.File("h264.ts"),
+      // Key frames two seconds apart, as broadcasters space them, and open
+      // groups whose first B-frames are shown before their key frame.
+      "-c:v libx264 -g 50 -bf 3 -x264-params open-gop=1 -c:a mp2 " + dir.File("long_gop.ts"),
+      // One key frame: too few to tell how far to seek, so decoded in turn.
+      "-c:v libx264 -g 1000 -c:a mp2 " + dir.File("one_key.ts"),
       "-c:v libx264 -g 30 -pix_fmt yuv420p10le -c:a flac " + dir.File("p10.mkv"),
       "-c:v libx264 -g 20 -c:a aac " + dir.File("clip.mp4")};
   for (const std::string& f : files) {
