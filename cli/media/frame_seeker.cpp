@@ -53,6 +53,26 @@ bool DeclaresStreams(const StreamFacts& facts) {
          facts.container.compare(0, 8, "matroska") == 0;
 }
 
+// The arguments that spare ffmpeg and ffprobe their probing where the file
+// declares its streams.
+std::vector<std::string> ProbeLittle(const StreamFacts& facts) {
+  if (!DeclaresStreams(facts)) return {};
+  return {"-probesize", "32", "-analyzeduration", "0"};
+}
+
+// The stream's packets within `interval` (ffprobe's -read_intervals), one
+// line each of the packet `entries` asked, comma-separated; nothing decoded.
+bool ReadPackets(const FfmpegTools& tools, const std::string& path, const StreamFacts& facts,
+                 const std::string& interval, const std::string& entries, std::string* output) {
+  std::vector<std::string> args = ProbeLittle(facts);
+  args.insert(args.end(), {"-v", "error", "-read_intervals", interval, "-select_streams",
+                           std::to_string(facts.index), "-show_entries", "packet=" + entries, "-of",
+                           "csv=p=0", FileUrl(path)});
+  std::string error;
+  bool notFound = false;
+  return RunForOutput(tools.Program("ffprobe"), args, output, &notFound, &error);
+}
+
 // Whether ffmpeg seeks the file to the key frame before a time: MP4 and
 // Matroska index their key frames. A program or transport stream lands near
 // the time asked, not on a key frame, and decoding starts at the next one.
@@ -71,20 +91,9 @@ constexpr double kKeyFrameWindow = 12.0;
 // fewer than two key frames.
 bool SeekLead(const FfmpegTools& tools, const std::string& path, const StreamFacts& facts,
               double* lead) {
-  const std::vector<std::string> args = {"-v",
-                                         "error",
-                                         "-read_intervals",
-                                         "%+" + Seconds(kKeyFrameWindow),
-                                         "-select_streams",
-                                         std::to_string(facts.index),
-                                         "-show_entries",
-                                         "packet=pts_time,flags",
-                                         "-of",
-                                         "csv=p=0",
-                                         FileUrl(path)};
-  std::string output, error;
-  bool notFound = false;
-  if (!RunForOutput(tools.Program("ffprobe"), args, &output, &notFound, &error)) return false;
+  std::string output;
+  if (!ReadPackets(tools, path, facts, "%+" + Seconds(kKeyFrameWindow), "pts_time,flags", &output))
+    return false;
   std::vector<double> keys;
   for (size_t at = 0; at < output.size();) {
     const size_t end = std::min(output.find('\n', at), output.size());
@@ -116,8 +125,8 @@ bool StartRun(const FfmpegTools& tools, const std::string& path, const StreamFac
     args.insert(args.begin() + 4, {"-ss", Seconds(at - early)});
     args.insert(args.end() - 1, {"-ss", Seconds(early)});
   }
-  if (DeclaresStreams(facts))
-    args.insert(args.begin() + 4, {"-probesize", "32", "-analyzeduration", "0"});
+  const std::vector<std::string> little = ProbeLittle(facts);
+  args.insert(args.begin() + 4, little.begin(), little.end());
   // One decoding thread: runs go side by side already, and a lone thread
   // wastes nothing on the few frames a run decodes.
   args.insert(args.begin() + 4, {"-threads", "1"});
@@ -175,20 +184,8 @@ bool CountFramesByTime(const FfmpegTools& tools, const std::string& path, const 
   const double length = facts.duration > 0 ? facts.duration : facts.fileDuration;
   if (length <= 0) return false;
   const double from = std::max(0.0, facts.startTime + length - kLastSeconds);
-  const std::vector<std::string> args = {"-v",
-                                         "error",
-                                         "-read_intervals",
-                                         Seconds(from) + "%",
-                                         "-select_streams",
-                                         std::to_string(facts.index),
-                                         "-show_entries",
-                                         "packet=pts_time",
-                                         "-of",
-                                         "csv=p=0",
-                                         FileUrl(path)};
-  std::string output, error;
-  bool notFound = false;
-  if (!RunForOutput(tools.Program("ffprobe"), args, &output, &notFound, &error)) return false;
+  std::string output;
+  if (!ReadPackets(tools, path, facts, Seconds(from) + "%", "pts_time", &output)) return false;
   double last = -1e300;
   for (size_t at = 0; at < output.size();) {
     const size_t end = std::min(output.find('\n', at), output.size());
