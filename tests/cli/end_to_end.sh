@@ -4,29 +4,8 @@
 set -uo pipefail
 quorvel=$1
 make_clip=$2
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-# expect_status NAME EXPECTED ACTUAL
-expect_status() {
-  [ "$3" -eq "$2" ] || fail "$1: exit status $3, expected $2"
-}
-
-# expect_message NAME FILE TEXT
-expect_message() {
-  grep -qF -- "$3" "$2" || fail "$2: message \"$3\" missing from: $(cat "$2")"
-}
-
-# Size of a W x H 4:4:4 8-bit stream of N frames with header line HEADER.
-stream_bytes() {
-  echo $(( ${#4} + 1 + $3 * (6 + $1 * $2 * 3) ))
-}
+# shellcheck source=checks.sh
+source "$(dirname "$0")/checks.sh"
 
 "$make_clip" --size 64x48 --frames 5 "$dir/clip.y4m" || fail "make_test_clip"
 "$make_clip" --size 64x48 --frames 3 --bits 10 --interlace t "$dir/clip10.y4m" || fail "make_test_clip 10-bit"
@@ -85,8 +64,7 @@ printf 'YUV4MPEG2 W4 H4 C422\n' | "$quorvel" -q - "$dir/keep.y4m" 2> "$dir/err"
 expect_status "4:2:2" 1 $?
 expect_message "4:2:2" "$dir/err" "is not supported; supported: C420jpeg"
 [ "$(cat "$dir/keep.y4m")" = "old" ] || fail "the old output was replaced"
-leftovers=$(find "$dir" -name '.*quorvel-*')
-[ -z "$leftovers" ] || fail "temporary files left: $leftovers"
+no_temps "4:2:2"
 
 # Usage errors.
 "$quorvel" -v 9 a b 2> "$dir/err"
@@ -94,8 +72,4 @@ expect_status "usage" 2 $?
 expect_message "usage" "$dir/err" "Try 'quorvel --help'."
 "$quorvel" --help | grep -q "usage: quorvel" || fail "--help"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures end-to-end checks failed" >&2
-  exit 1
-fi
-echo "end-to-end checks passed"
+finish "end-to-end"

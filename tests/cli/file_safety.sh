@@ -10,17 +10,12 @@ set -uo pipefail
 quorvel=$1
 make_clip=$2
 sanitized=${3:-0}
-dir=$(mktemp -d)
+# shellcheck source=checks.sh
+source "$(dirname "$0")/checks.sh"
 writers=()
-trap 'for w in "${writers[@]}"; do kill "$w" 2>/dev/null; done; rm -rf "$dir"' EXIT
+at_exit 'for w in "${writers[@]}"; do kill "$w" 2>/dev/null; done'
 cd "$dir" || exit 1
-failures=0
 skipped=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 skip() {
   echo "skipped: $*"
@@ -29,27 +24,13 @@ skip() {
 
 # check NAME EXPECTED_STATUS STATUS [TEXT]: the status, and TEXT in file err.
 check() {
-  [ "$3" -eq "$2" ] || fail "$1: exit status $3, expected $2 ($(head -c 400 err 2>/dev/null))"
-  if [ $# -ge 4 ] && ! grep -qF -- "$4" err; then
-    fail "$1: message \"$4\" missing from: $(head -c 400 err)"
-  fi
+  expect_status "$1" "$2" "$3" err
+  [ $# -lt 4 ] || expect_message "$1" err "$4"
 }
 
 # unchanged NAME FILE COPY
 unchanged() {
   cmp -s "$2" "$3" || fail "$1: $2 was changed"
-}
-
-no_temps() {
-  local left
-  left=$(find "$dir" -name '.*quorvel-*' 2>/dev/null)
-  [ -z "$left" ] || fail "$1: temporary files left: $left"
-  rm -f $left
-}
-
-# Bytes of a W x H 8-bit 4:4:4 stream of N frames under header line HEADER.
-stream_bytes() {
-  echo $((${#4} + 1 + $3 * (6 + $1 * $2 * 3)))
 }
 
 "$make_clip" --size 64x48 --frames 3 a.y4m || fail "make_test_clip"
@@ -402,8 +383,4 @@ read -r h1 h2 h3 h4 < <(od -An -tu1 -j20 -N4 tall.png)
 height=$(((h1 << 24) | (h2 << 16) | (h3 << 8) | h4))
 [ "$height" -le 1200 ] || fail "1x65536 source: the picture is $height rows tall"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures file-safety checks failed" >&2
-  exit 1
-fi
-echo "file-safety checks passed ($skipped skipped)"
+finish "file safety ($skipped skipped)"

@@ -7,15 +7,9 @@
 set -uo pipefail
 quorvel=$1
 make_clip=$2
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+# shellcheck source=../checks.sh
+source "$(dirname "$0")/../checks.sh"
 cd "$dir" || exit 1
-failures=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 # The JSON without the line naming the source, which differs by design.
 table() { grep -v '"source"' "$1"; }
@@ -39,7 +33,7 @@ header=$(head -n 1 s.y4m | wc -c)
 frame=$((6 + 64 * 48 * 3 / 2))
 head -c $((header + 99 * frame + 100)) s.y4m > cut.y4m
 "$quorvel" compare -q --json cut.y4m > cut.json 2> err
-[ $? -eq 0 ] || fail "a cut last frame: status $? ($(cat err))"
+expect_status "a cut last frame" 0 $? err
 grep -qF '"frames": 99,' cut.json || fail "a cut last frame: not 99 frames"
 grep -qF '"lastFrameIncomplete": "frame 100 is truncated' cut.json ||
   fail "a cut last frame: the JSON does not say so"
@@ -70,8 +64,4 @@ head -n 1 bare.y4m | grep -qF " C420 " || head -n 1 bare.y4m | grep -qE " C420$"
 cmp -s bare.rows jpeg.rows || fail "a bare C420 is not scored as C420jpeg"
 ! cmp -s jpeg.rows mpeg2.rows || fail "C420jpeg and C420mpeg2 score alike: the bare C420 case shows nothing"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures failed" >&2
-  exit 1
-fi
-echo "stream paths: all checks passed"
+finish "stream paths"

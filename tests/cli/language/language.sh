@@ -9,19 +9,8 @@ set -uo pipefail
 quorvel=$1
 make_clip=$2
 by_locale=${3:-}
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-expect_status() {
-  [ "$3" -eq "$2" ] || fail "$1: exit status $3, expected $2"
-}
-expect_message() {
-  grep -qF -- "$3" "$2" || fail "$1: \"$3\" missing from: $(cat "$2")"
-}
+# shellcheck source=../checks.sh
+source "$(dirname "$0")/../checks.sh"
 unset LC_ALL LC_MESSAGES LANG LANGUAGE
 
 "$make_clip" --size 64x48 --frames 5 "$dir/clip.y4m" || fail "make_test_clip"
@@ -103,8 +92,4 @@ for option in $(grep -oE -- '--?[a-zA-Z]+' "$dir/en.txt" | sort -u); do
   grep -qF -- "$option" "$dir/ja.txt" || fail "the Japanese usage lacks $option"
 done
 
-if ((failures)); then
-  echo "$failures failure(s)" >&2
-  exit 1
-fi
-echo "language: all passed"
+finish "language"

@@ -5,18 +5,9 @@
 #   video_files.sh QUORVEL
 set -uo pipefail
 quorvel=$(realpath "$1")
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+# shellcheck source=../checks.sh
+source "$(dirname "$0")/../checks.sh"
 cd "$dir" || exit 1
-failures=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-expect_status() {
-  [ "$3" -eq "$2" ] || fail "$1: exit status $3, expected $2"
-}
 # Whether a process whose command line holds PATTERN is still there two
 # seconds on: a child killed as its run ended may take a moment to go on a
 # loaded machine, but one left behind stays.
@@ -26,9 +17,6 @@ outlives() {
     sleep 0.1
   done
   return 0
-}
-expect_message() {
-  grep -qF -- "$3" "$2" || fail "$1: message \"$3\" missing from: $(cat "$2")"
 }
 # The frames of a YUV4MPEG2 stream without its header (whose tags may differ).
 frames_of() {
@@ -152,7 +140,7 @@ expect_status "encoder fails" 1 $?
 expect_message "encoder fails" err "Unknown encoder 'no_such_codec'"
 expect_message "encoder fails" err "kept.mkv was left as it was"
 [ "$(cat kept.mkv)" = old ] || fail "a failed encode replaced kept.mkv"
-ls -a | grep -q quorvel- && fail "temporary files left: $(ls -a | grep quorvel-)"
+no_temps "encoder fails"
 "$quorvel" -q --encode '-c:v libx264' tff.mpg out.y4m 2> err
 expect_status "--encode with .y4m" 2 $?
 # A run ended by a signal while ffmpeg writes: ffmpeg gone, no temporary file.
@@ -168,7 +156,7 @@ wait "$run"
 expect_status "killed" 143 $?
 kill "$writer" 2> /dev/null
 sleep 0.2
-ls -a | grep -q quorvel- && fail "a killed run left $(ls -a | grep quorvel-)"
+no_temps "killed"
 outlives "file:$dir/" && fail "a killed run left ffmpeg running"
 # The output may not be the input, whatever it is called.
 ln -s tff.mkv link.mkv
@@ -246,5 +234,4 @@ expect_status "compare --frame 8 of 8 frames" 2 $?
 expect_message "compare --frame 8 of 8 frames" err "--frame 8 is beyond the last frame of p10.mkv"
 [ ! -s out ] && [ "$(cat old.png)" = old ] || fail "compare --frame 8 of 8 frames: a report or old.png changed"
 
-[ "$failures" -eq 0 ] && echo "video files: all passed"
-exit $((failures > 0))
+finish "video files"
