@@ -13,26 +13,18 @@ linux=$3
 shift 3
 emulator=("$@")
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir "$work/files"
-cd "$work/files" || exit 1
-failures=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
+# shellcheck source=wine_programs.sh
 source "$here/wine_programs.sh"
-wrap "$exe" "$work/quorvel"
-wrap "$clip_exe" "$work/make_test_clip"
-q=$work/quorvel
+mkdir "$dir/files"
+cd "$dir/files" || exit 1
+wrap "$exe" "$dir/quorvel"
+wrap "$clip_exe" "$dir/make_test_clip"
+q=$dir/quorvel
 start_wine_server
 
-bash "$here/../compare/stream_paths.sh" "$q" "$work/make_test_clip" || fail "stream_paths.sh"
+bash "$here/../compare/stream_paths.sh" "$q" "$dir/make_test_clip" || fail "stream_paths.sh"
 
-"$work/make_test_clip" --size 64x48 --frames 100 --444 m.y4m || fail "make_test_clip.exe"
+"$dir/make_test_clip" --size 64x48 --frames 100 --444 m.y4m || fail "make_test_clip.exe"
 "$q" compare -q --write-420 s.y4m m.y4m > /dev/null || fail "compare --write-420"
 cp s.y4m s.orig
 cp m.y4m m.orig
@@ -63,25 +55,19 @@ done
 
 # --frame past a file's end: refused before the run, as on Linux.
 "$q" compare -q --png p2.png --frame 100 s.y4m > out 2> err
-status=$?
-[ "$status" -eq 2 ] || fail "--frame 100 of 100: status $status ($(cat err))"
-grep -qF -- "--frame 100 is beyond the last frame of s.y4m" err || fail "--frame 100 of 100: $(cat err)"
+expect_status "--frame 100 of 100" 2 $? err
+expect_message "--frame 100 of 100" err "--frame 100 is beyond the last frame of s.y4m"
 [ ! -e p2.png ] && [ ! -s out ] || fail "--frame 100 of 100: ran before refusing"
 
 # --original is never an output, by any name Windows gives it; refused
 # before anything is read.
-for png in M.Y4M '.\m.y4m' 'm.y4m.' "Z:$(pwd | sed 's|/|\\|g')\\m.y4m"; do
+for png in M.Y4M '.\m.y4m' 'm.y4m.' "$(winpath "$PWD")\\m.y4m"; do
   "$q" compare -q --original m.y4m --png "$png" s.y4m > out 2> err
-  status=$?
-  [ "$status" -eq 2 ] || fail "--original m.y4m --png $png: status $status ($(cat err))"
-  grep -qF "is the same file as --original" err || fail "--original m.y4m --png $png: $(cat err)"
+  expect_status "--original m.y4m --png $png" 2 $? err
+  expect_message "--original m.y4m --png $png" err "is the same file as --original"
   [ ! -s out ] || fail "--original m.y4m --png $png: printed a report"
 done
 cmp -s m.y4m m.orig || fail "--original was changed"
 cmp -s s.y4m s.orig || fail "the source was changed"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures failed" >&2
-  exit 1
-fi
-echo "compare paths under wine: all checks passed"
+finish "compare paths under wine"

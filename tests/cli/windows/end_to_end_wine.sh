@@ -12,21 +12,7 @@ linux=$3
 shift 3
 emulator=("$@")
 here=$(cd "$(dirname "$0")" && pwd)
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-expect_status() {
-  [ "$3" -eq "$2" ] || fail "$1: exit status $3, expected $2"
-}
-expect_message() {
-  grep -qF -- "$3" "$2" || fail "$1: message \"$3\" missing from: $(cat "$2")"
-}
-
+# shellcheck source=wine_programs.sh
 source "$here/wine_programs.sh"
 wrap "$exe" "$dir/quorvel"
 wrap "$clip_exe" "$dir/make_test_clip"
@@ -101,8 +87,7 @@ wait $! 2>/dev/null
 kill "$feeder"
 wait "$feeder" 2>/dev/null
 [ "$(cat "$dir/keep.y4m")" = "old" ] || fail "the killed run replaced the earlier output"
-leftovers=$(find "$dir" -maxdepth 1 -name '.keep.y4m.quorvel-*')
-[ -z "$leftovers" ] || fail "the killed run left its temporary file: $leftovers"
+no_temps "the killed run"
 
 # quorvel.exe against the Linux build: outputs, reports, pictures, messages and
 # exit statuses byte for byte.
@@ -151,8 +136,4 @@ else
   echo "no Linux build in $linux: the byte-for-byte comparison with it is skipped"
 fi
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures Windows end-to-end checks failed" >&2
-  exit 1
-fi
-echo "Windows end-to-end checks passed"
+finish "Windows end-to-end"

@@ -15,25 +15,18 @@ clip_exe=$2
 shift 2
 emulator=("$@")
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-files=$work/files
+# shellcheck source=wine_programs.sh
+source "$here/wine_programs.sh"
+files=$dir/files
 drive=""
-trap 'rm -rf "$work"; [ -z "$drive" ] || rm -f "$drive"' EXIT
+at_exit '[ -z "$drive" ] || rm -f "$drive"'
 mkdir "$files"
 cd "$files" || exit 1
-failures=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-source "$here/wine_programs.sh"
-wrap "$exe" "$work/quorvel"
-wrap "$clip_exe" "$work/make_test_clip"
-wrap cmd "$work/cmd"
-wrap attrib "$work/attrib"
-q=$work/quorvel
+wrap "$exe" "$dir/quorvel"
+wrap "$clip_exe" "$dir/make_test_clip"
+wrap cmd "$dir/cmd"
+wrap attrib "$dir/attrib"
+q=$dir/quorvel
 start_wine_server
 
 # Every file under the folder: name, mode (wine's read-only attribute is the
@@ -43,15 +36,15 @@ snapshot() {
   find . -type f -exec md5sum {} + | sort -k 2
 }
 begin_case() {
-  snapshot > "$work/before"
+  snapshot > "$dir/before"
 }
 # end_case NAME EXPECTED_STATUS STATUS MESSAGE
 end_case() {
-  [ "$3" -eq "$2" ] || fail "$1: exit status $3, expected $2 ($(head -c 300 "$work/err"))"
-  grep -qF -- "$4" "$work/err" || fail "$1: message \"$4\" missing from: $(head -c 300 "$work/err")"
-  snapshot > "$work/after"
-  cmp -s "$work/before" "$work/after" ||
-    fail "$1: the files changed: $(diff "$work/before" "$work/after" | head -6 | tr '\n' ' ')"
+  expect_status "$1" "$2" "$3" "$dir/err"
+  expect_message "$1" "$dir/err" "$4"
+  snapshot > "$dir/after"
+  cmp -s "$dir/before" "$dir/after" ||
+    fail "$1: the files changed: $(diff "$dir/before" "$dir/after" | head -6 | tr '\n' ' ')"
 }
 # refused STATUS MESSAGE ARGS...: quorvel.exe ARGS stops with STATUS and
 # MESSAGE, printing nothing on standard output and changing no file.
@@ -59,21 +52,21 @@ refused() {
   local status=$1 message=$2
   shift 2
   begin_case
-  "$q" "$@" > "$work/out" 2> "$work/err"
+  "$q" "$@" > "$dir/out" 2> "$dir/err"
   end_case "quorvel.exe $*" "$status" $? "$message"
-  [ ! -s "$work/out" ] || fail "quorvel.exe $*: printed $(head -c 100 "$work/out")"
+  [ ! -s "$dir/out" ] || fail "quorvel.exe $*: printed $(head -c 100 "$dir/out")"
 }
 # The 8.3 short name wine gives NAME in the current folder, from `dir /x`.
 short_name() {
-  "$work/cmd" /c dir /x | tr -d '\r' | awk -v long="$1" '
+  "$dir/cmd" /c dir /x | tr -d '\r' | awk -v long="$1" '
     substr($0, length($0) - length(long)) == " " long {
       n = split(substr($0, 1, length($0) - length(long) - 1), f, " ")
       print f[n]
     }'
 }
 
-"$work/make_test_clip" --size 32x16 --frames 2 a.y4m || fail "make_test_clip"
-"$work/make_test_clip" --size 32x16 --frames 2 --444 m.y4m || fail "make_test_clip 4:4:4"
+"$dir/make_test_clip" --size 32x16 --frames 2 a.y4m || fail "make_test_clip"
+"$dir/make_test_clip" --size 32x16 --frames 2 --444 m.y4m || fail "make_test_clip 4:4:4"
 mkdir sub "long folder name"
 cp a.y4m sub/b.y4m
 cp a.y4m "long folder name/long clip name.y4m"
@@ -87,7 +80,7 @@ short_clip=$(cd "long folder name" && short_name "long clip name.y4m")
 short="$short_folder\\$short_clip"
 # The folder as Windows names it on drive Z: (/), and on a second drive letter
 # of its own, added to the wine prefix's drives for the run.
-zdir="Z:${files//\//\\}"
+zdir=$(winpath "$files")
 prefix=${WINEPREFIX:-$HOME/.wine}
 for e in "${emulator[@]}"; do
   case $e in WINEPREFIX=*) prefix=${e#WINEPREFIX=} ;; esac
@@ -123,20 +116,20 @@ refused 2 "--png $second\\m.y4m is the same file as the source m.y4m" \
 
 # Standard input and output are the files they are redirected to.
 begin_case
-"$q" -q - a.y4m < a.y4m > "$work/out" 2> "$work/err"
+"$q" -q - a.y4m < a.y4m > "$dir/out" 2> "$dir/err"
 end_case "quorvel.exe - a.y4m < a.y4m" 2 $? "the output a.y4m $same (standard input)"
 begin_case
-"$q" -q - "$second\\a.y4m" < a.y4m 2> "$work/err"
+"$q" -q - "$second\\a.y4m" < a.y4m 2> "$dir/err"
 end_case "quorvel.exe - $second\\a.y4m < a.y4m" 2 $? "the output $second\\a.y4m $same (standard input)"
 begin_case
-"$q" -q a.y4m - >> a.y4m 2> "$work/err"
+"$q" -q a.y4m - >> a.y4m 2> "$dir/err"
 end_case "quorvel.exe a.y4m - >> a.y4m" 2 $? "the output (standard output) $same a.y4m"
 begin_case
-"$q" compare -q --write-420 - m.y4m >> m.y4m 2> "$work/err"
+"$q" compare -q --write-420 - m.y4m >> m.y4m 2> "$dir/err"
 end_case "compare --write-420 - >> m.y4m" 2 $? \
   "--write-420 (standard output) is the same file as the source m.y4m"
 begin_case
-"$q" compare -q m.y4m >> m.y4m 2> "$work/err"
+"$q" compare -q m.y4m >> m.y4m 2> "$dir/err"
 end_case "compare m.y4m >> m.y4m" 2 $? "the report (standard output) is the same file as the source m.y4m"
 
 # --- Two outputs that are one file, whether it exists or is still to be made.
@@ -157,16 +150,16 @@ refused 2 "--write-420 (standard output) and --png (standard output) $two" \
   compare -q --png - --write-420 - m.y4m
 
 # Consoles, pipes and the NUL device are never a file: these run.
-"$q" -q - NUL < a.y4m 2> "$work/err" || fail "quorvel.exe - NUL < a.y4m: $(cat "$work/err")"
-"$q" compare -q --png NUL --write-420 NUL m.y4m > /dev/null 2> "$work/err" ||
-  fail "compare --png NUL --write-420 NUL: $(cat "$work/err")"
-cat a.y4m | "$q" -q - - | cat > "$work/piped.y4m"
-[ -s "$work/piped.y4m" ] || fail "quorvel.exe - - between pipes wrote nothing"
+"$q" -q - NUL < a.y4m 2> "$dir/err" || fail "quorvel.exe - NUL < a.y4m: $(cat "$dir/err")"
+"$q" compare -q --png NUL --write-420 NUL m.y4m > /dev/null 2> "$dir/err" ||
+  fail "compare --png NUL --write-420 NUL: $(cat "$dir/err")"
+cat a.y4m | "$q" -q - - | cat > "$dir/piped.y4m"
+[ -s "$dir/piped.y4m" ] || fail "quorvel.exe - - between pipes wrote nothing"
 
 # --- A read-only output is not replaced, whatever kind of output it is: the
 # read-only attribute, or no permission to write.
 cp a.y4m readonly.y4m
-"$work/attrib" +r readonly.y4m
+"$dir/attrib" +r readonly.y4m
 cp a.y4m nowrite.y4m
 chmod a-w nowrite.y4m
 for out in readonly.y4m nowrite.y4m; do
@@ -180,21 +173,17 @@ done
 
 # --- A replaced file keeps its attributes (wine keeps them beside the file).
 attributes() {
-  "$work/attrib" "$1" | tr -d '\r' | awk '{ $NF = ""; gsub(" ", ""); print }'
+  "$dir/attrib" "$1" | tr -d '\r' | awk '{ $NF = ""; gsub(" ", ""); print }'
 }
 cp a.y4m hidden.y4m
 cp a.y4m plain.y4m
-"$work/attrib" +h hidden.y4m
+"$dir/attrib" +h hidden.y4m
 for f in hidden.y4m plain.y4m; do
   before=$(attributes "$f")
-  "$q" -q -v 3 a.y4m "$f" 2> "$work/err" || fail "replacing $f: $(cat "$work/err")"
+  "$q" -q -v 3 a.y4m "$f" 2> "$dir/err" || fail "replacing $f: $(cat "$dir/err")"
   cmp -s a.y4m "$f" && fail "replacing $f: not replaced"
   [ "$(attributes "$f")" = "$before" ] || fail "replacing $f: attributes $before became $(attributes "$f")"
 done
 [ "$(attributes hidden.y4m)" = AH ] || fail "the hidden file is not hidden: $(attributes hidden.y4m)"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures Windows file-safety checks failed" >&2
-  exit 1
-fi
-echo "Windows file-safety checks passed"
+finish "Windows file safety"

@@ -16,14 +16,9 @@ exe=$2
 linux=$3
 shift 3
 emulator=("$@")
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-"${emulator[@]:0:${#emulator[@]}-1}" "$(dirname "${emulator[-1]}")/wineserver" -p5
+# shellcheck source=wine_programs.sh
+source "$(dirname "$0")/wine_programs.sh"
+start_wine_server
 [ -x "$linux" ] || { echo "the Linux build's quorvel is needed: $linux (cmake --build --preset release)" >&2; exit 1; }
 
 # The commands: the lines indented by four blanks that start with one of the
@@ -92,8 +87,4 @@ run_note() {
 run_note "$dir/en.txt" C.UTF-8 "Recommended: "
 run_note "$dir/ja.txt" ja_JP.UTF-8 "推奨設定: "
 
-if ((failures)); then
-  echo "$failures failure(s)" >&2
-  exit 1
-fi
-echo "install notes: $(wc -l < "$dir/en.txt") commands, each run from both notes"
+finish "install notes ($(wc -l < "$dir/en.txt") commands, each run from both notes)"

@@ -11,28 +11,14 @@ clip_exe=$2
 shift 2
 emulator=("$@")
 here=$(cd "$(dirname "$0")" && pwd)
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+# shellcheck source=wine_programs.sh
+source "$here/wine_programs.sh"
 
-# Wrappers that run a Windows program as if it were a native one, in a locale
-# whose UI language is English unless the caller sets LC_ALL.
-wrap() {
-  { echo '#!/bin/sh'
-    printf ': "${LC_ALL:=C.UTF-8}"\nexport LC_ALL\nexec'
-    printf ' %q' "${emulator[@]}" "$1"
-    printf ' "$@"\n'
-  } > "$2"
-  chmod +x "$2"
-}
-wrap "$exe" "$dir/quorvel"
-wrap "$clip_exe" "$dir/make_test_clip"
+# The programs' UI language is English unless the caller sets LC_ALL.
+wrap "$exe" "$dir/quorvel" --caller-locale
+wrap "$clip_exe" "$dir/make_test_clip" --caller-locale
 q=$dir/quorvel
-"${emulator[@]:0:${#emulator[@]}-1}" "$(dirname "${emulator[-1]}")/wineserver" -p5
+start_wine_server
 
 bash "$here/../language/language.sh" "$q" "$dir/make_test_clip" || fail "the shared language cases"
 
@@ -63,8 +49,4 @@ else
   fail "script (bsdutils) is needed to give the program a console"
 fi
 
-if ((failures)); then
-  echo "$failures failure(s)" >&2
-  exit 1
-fi
-echo "language under wine: all passed"
+finish "language under wine"

@@ -10,18 +10,11 @@ exe=$1
 stand_in=$2
 shift 2
 emulator=("$@")
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+# shellcheck source=wine_programs.sh
+source "$(dirname "$0")/wine_programs.sh"
 export LC_ALL=C.UTF-8
 q() { "${emulator[@]}" "$exe" "$@"; }
-# Wine's drive Z: is the root.
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
-"${emulator[@]:0:${#emulator[@]}-1}" "$(dirname "${emulator[-1]}")/wineserver" -p5
+start_wine_server
 
 mkdir "$dir/tools" "$dir/clips"
 cp "$stand_in" "$dir/tools/ffprobe.exe"
@@ -35,8 +28,7 @@ for name in 'plain.mts' 'two  spaces.mts' '日本語の動画.mts' '-i' 'http:x'
   QUORVEL_STAND_IN_LOG=$(winpath "$dir/log")
   rm -f "$dir/log"
   (cd "$dir/clips" && q -q -v 0 --ffmpeg "$tools" -- "$name" "$dir/out.y4m")
-  status=$?
-  [ "$status" -eq 0 ] || fail "$name: exit status $status"
+  expect_status "$name" 0 $?
   # The file's URL, a word of its own for ffprobe and for ffmpeg.
   [ "$(grep -cxF -- "file:$name" "$dir/log")" -eq 2 ] || fail "$name: $(cat "$dir/log")"
   [ "$(grep -c FRAME "$dir/out.y4m")" -eq 2 ] || fail "$name: not the stand-in's frames"
@@ -49,21 +41,18 @@ QUORVEL_STAND_IN_LOG=$(winpath "$dir/log")
 rm -f "$dir/log"
 q -q -v 0 --ffmpeg "$tools" --encode '-metadata "title=say \"hi\" 日本" -metadata:s:v "a\\\"b" -tag:v "end\\"' \
   "$dir/clips/plain.mts" "$(winpath "$dir/out put")\\出力.mkv"
-status=$?
-[ "$status" -eq 0 ] || fail "container: exit status $status"
+expect_status "container" 0 $?
 for word in 'title=say "hi" 日本' 'a\"b' 'end\'; do
   grep -qxF -- "$word" "$dir/log" || fail "container: --encode word <$word> not whole: $(cat "$dir/log")"
 done
 # (the stream ffmpeg was given: the one written to a .y4m of the same input)
 [ "$(cat "$dir/out put/出力.mkv" 2> /dev/null)" = "encoded $(stat -c %s "$dir/out.y4m") bytes" ] ||
   fail "container: $(cat "$dir/out put/出力.mkv")"
-[ -z "$(ls -A "$dir/out put" | grep quorvel-)" ] || fail "container: $(ls -A "$dir/out put")"
+no_temps "container"
 # The folder from the environment; none there: the message.
 QUORVEL_FFMPEG=$tools q -q -v 0 "$dir/clips/plain.mts" "$dir/out.y4m" || fail "QUORVEL_FFMPEG"
 q -q --ffmpeg 'C:\nowhere' "$dir/clips/plain.mts" "$dir/out.y4m" 2> "$dir/err"
-status=$?
-[ "$status" -eq 1 ] || fail "missing ffprobe: exit status $status"
-grep -qF 'ffprobe was not found in C:\nowhere' "$dir/err" || fail "missing: $(cat "$dir/err")"
+expect_status "missing ffprobe" 1 $? "$dir/err"
+expect_message "missing ffprobe" "$dir/err" 'ffprobe was not found in C:\nowhere'
 
-[ "$failures" -eq 0 ] && echo "spawning under wine: all passed"
-exit $((failures > 0))
+finish "spawning under wine"
