@@ -3,6 +3,7 @@
 # from the file (it seeks to the frames it scores) beside the same stream
 # decoded whole through a pipe, in one run; and whether both give one table.
 #   scripts/measure/long-file-advice.sh [WORK_DIR]
+# (PIPE=0 leaves the pipe out: it takes minutes.)
 # The material is made once in WORK_DIR (default /tmp/quorvel-long, about
 # 3 GB): ten seconds of 1920x1080 interlaced video (top field first, 25
 # frames a second, a GOP of 12 as camcorders make) encoded by libx264 without
@@ -32,13 +33,12 @@ for minutes in 10 60; do
   mv "$out.part" "$out"
 done
 
-timed() {  # timed OUT COMMAND...: runs it, its output into OUT; prints its wall time
-  local out=$1 start end
+timed() {  # timed OUT COMMAND...: runs it, its output into OUT; prints its wall (CPU) time
+  local out=$1 TIMEFORMAT='%R %U %S' times
   shift
-  start=$(date +%s.%N)
-  "$@" > "$out"
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc | sed 's/^\./0./; s/\(\.[0-9]\).*/\1/'
+  times=$({ time "$@" > "$out"; } 2>&1 | tail -1)
+  read -r wall user sys <<< "$times"
+  printf '%.1f (%.1f)\n' "$wall" "$(echo "$user + $sys" | bc)"
 }
 pipe() {  # pipe FILE: the whole stream decoded by ffmpeg into compare
   ffmpeg -v error -nostdin -i "$1" -f yuv4mpegpipe -fps_mode passthrough - | "$quorvel" compare -q -
@@ -49,7 +49,10 @@ table() { sed -n '/^  setting/,$p' "$1"; }
 
 echo "$(nproc) processors, load before the run: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
-echo "| file | frames | from the file (s) | through a pipe (s) | same table |"
+# Wall time, and in brackets the CPU time of the program and its children
+# (ffmpeg, ffprobe): on a busy machine the wall time grows, the CPU time
+# much less.
+echo "| file | frames | from the file, s (CPU) | through a pipe, s (CPU) | same table |"
 echo "|---|---|---|---|---|"
 for minutes in 10 60; do
   f=$work/${minutes}min-nob.m2ts
@@ -57,7 +60,7 @@ for minutes in 10 60; do
   frames=$(sed -n '1s/.* \([0-9]*\) frames.*/\1/p' "$work/file_$minutes.txt")
   pipe_time="not run"
   same="-"
-  if [ "$minutes" -eq 10 ]; then
+  if [ "$minutes" -eq 10 ] && [ "${PIPE:-1}" != 0 ]; then
     pipe_time=$(timed "$work/pipe_$minutes.txt" pipe "$f")
     same=no
     [ "$(table "$work/file_$minutes.txt")" = "$(table "$work/pipe_$minutes.txt")" ] && same=yes
