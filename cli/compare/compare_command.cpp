@@ -115,11 +115,22 @@ std::string Describe(const Y4mFormat& f) {
   return Tr("%1$dx%2$d %3$d-bit", f.width, f.height, f.bitDepth);
 }
 
+// How the source and the original are read: a 4:4:4 video file, like a 4:4:4
+// YUV4MPEG2 stream, is an original to subsample.
+MediaOptions InputMedia(const CompareOptions& options) {
+  MediaOptions media = options.media;
+  media.take444 = true;
+  return media;
+}
+
 // --original: 4:4:4, the stream's size and depth. The exit status.
 int OpenOriginal(const CompareOptions& options, CompareInputs* in) {
   std::string error;
   in->original = std::make_unique<FrameSource>();
-  if (!in->original->Open(options.original, options.original, &error)) return Fail(kCommand, error);
+  MediaOptions media = InputMedia(options);
+  media.stream = -1;  // --stream chooses the source's stream
+  if (!in->original->Open(options.original, options.original, &error, media))
+    return Fail(kCommand, error);
   const Y4mFormat &o = in->original->Format(), &s = in->source->Format();
   if (!o.chroma444) return Fail(kCommand, Tr("%1$s: the original must be 4:4:4", options.original));
   if (o.width != s.width || o.height != s.height || o.bitDepth != s.bitDepth)
@@ -138,7 +149,7 @@ int OpenInputs(const CompareOptions& options, CompareInputs* in) {
     in->source = std::make_unique<FrameSource>();
     const std::string name =
         options.source == "-" ? Tr("standard input") : BaseName(options.source);
-    if (!in->source->Open(options.source, name, &error, options.media))
+    if (!in->source->Open(options.source, name, &error, InputMedia(options)))
       return Fail(kCommand, error);
     const Y4mFormat& f = in->source->Format();
     if (f.chroma444 && !ChooseInterlaced(options.scan, f.interlace, &in->interlaced, &error))

@@ -89,10 +89,10 @@ bool FrameSource::Open(const std::string& path, const std::string& name, std::st
     return false;
   }
   // The stream's own facts where ffmpeg's YUV4MPEG2 header loses them: the
-  // field order, and the siting, which its tags give at 8 bits only.
+  // field order, and the 4:2:0 siting, which its tags give at 8 bits only.
   if (facts_.index >= 0) {
     if (facts_.interlace != '?') format_.interlace = facts_.interlace;
-    if (!SitingTag(facts_.chromaLocation).empty())
+    if (!format_.chroma444 && !SitingTag(facts_.chromaLocation).empty())
       format_.colorTag = SitingTag(facts_.chromaLocation);
     return true;
   }

@@ -8,15 +8,17 @@ namespace {
 // muxer takes it, else the same samples in planar form. (A change from
 // yuvj420p to yuv420p would squeeze full-range samples, so it keeps its own.)
 std::string Y4mPixelFormat(const StreamFacts& facts) {
-  if (facts.bitDepth <= 8) return facts.pixFmt == "yuvj420p" ? "yuvj420p" : "yuv420p";
-  return "yuv420p" + std::to_string(facts.bitDepth) + "le";
+  const std::string layout = facts.chroma == 444 ? "444p" : "420p";
+  if (facts.bitDepth <= 8) return (facts.pixFmt == "yuvj" + layout ? "yuvj" : "yuv") + layout;
+  return "yuv" + layout + std::to_string(facts.bitDepth) + "le";
 }
 
 }  // namespace
 
-bool CheckDecodable(const std::string& path, const StreamFacts& facts, std::string* error) {
-  if (facts.chroma == 420 && facts.bitDepth >= 8 && facts.bitDepth <= 16 && facts.bitDepth != 11 &&
-      facts.bitDepth != 13 && facts.bitDepth != 15)
+bool CheckDecodable(const std::string& path, const StreamFacts& facts, bool take444,
+                    std::string* error) {
+  if ((facts.chroma == 420 || (take444 && facts.chroma == 444)) && facts.bitDepth >= 8 &&
+      facts.bitDepth <= 16 && facts.bitDepth != 11 && facts.bitDepth != 13 && facts.bitDepth != 15)
     return true;
   if (facts.chroma == 0) {
     *error = Tr("%1$s: the video is not YCbCr 4:2:0 (%2$s); the filter takes 4:2:0 video", path,

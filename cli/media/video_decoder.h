@@ -11,8 +11,10 @@
 
 namespace quorvel::cli {
 
-// False with a plain message when the stream is not 4:2:0 YCbCr.
-bool CheckDecodable(const std::string& path, const StreamFacts& facts, std::string* error);
+// False with a plain message when the stream is not 4:2:0 YCbCr (nor,
+// with `take444`, 4:4:4) at a depth the YUV4MPEG2 stream can carry.
+bool CheckDecodable(const std::string& path, const StreamFacts& facts, bool take444,
+                    std::string* error);
 
 // ffmpeg's arguments that decode the stream `facts` describes from `path`
 // to YUV4MPEG2 on its standard output.

@@ -27,7 +27,7 @@ InputFile OpenThroughFfmpeg(const std::string& path, const MediaOptions& media, 
                             std::string* error) {
   StreamFacts probed;
   if (!ProbeVideoStream(media.tools, path, media.stream, &probed, error) ||
-      !CheckDecodable(path, probed, error))
+      !CheckDecodable(path, probed, media.take444, error))
     return nullptr;
   auto decoder = std::make_shared<ChildProcess>();
   if (!StartDecoder(media.tools, path, probed, decoder.get(), error)) return nullptr;

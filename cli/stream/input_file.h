@@ -26,6 +26,9 @@ using InputFile = std::unique_ptr<std::FILE, InputCloser>;
 struct MediaOptions {
   FfmpegTools tools;
   int stream = -1;  // --stream N: the video stream, from 0; -1: the only one
+  // A 4:4:4 stream decoded as 4:4:4 rather than refused: compare takes one
+  // as the original it makes the 4:2:0 from, as it takes a 4:4:4 YUV4MPEG2.
+  bool take444 = false;
 };
 
 // Null with a message when standard input is a terminal, or the file is a

@@ -234,4 +234,28 @@ expect_status "compare --frame 8 of 8 frames" 2 $?
 expect_message "compare --frame 8 of 8 frames" err "--frame 8 is beyond the last frame of p10.mkv"
 [ ! -s out ] && [ "$(cat old.png)" = old ] || fail "compare --frame 8 of 8 frames: a report or old.png changed"
 
+# A 4:4:4 video file is a source compare subsamples, as a 4:4:4 YUV4MPEG2
+# stream is (and an --original): the same table. The filter refuses it, and
+# compare a 4:2:2 one, with the plain message.
+make yuv444.mkv -c:v ffv1 -pix_fmt yuv444p -c:a flac
+ffmpeg -v error -nostdin -i yuv444.mkv -f yuv4mpegpipe -strict -1 yuv444.y4m
+"$quorvel" compare -q --json yuv444.mkv > file.json
+expect_status "compare 4:4:4 file" 0 $?
+"$quorvel" compare -q --json --write-420 s420.y4m yuv444.y4m > y4m.json
+[ "$(settings file.json)" = "$(settings y4m.json)" ] || fail "compare 4:4:4 file: not the YUV4MPEG2's table"
+"$quorvel" compare -q --json --original yuv444.mkv s420.y4m > file.json
+expect_status "compare --original 4:4:4 file" 0 $?
+"$quorvel" compare -q --json --original yuv444.y4m s420.y4m > y4m.json
+[ "$(settings file.json)" = "$(settings y4m.json)" ] || fail "--original 4:4:4 file: not the YUV4MPEG2's table"
+refusals=(
+  "-q yuv444.mkv o.y4m|the video is 4:4:4 (yuv444p); the filter rebuilds the chroma of 4:2:0 video only"
+  "compare -q yuv422.mkv|the video is 4:2:2 (yuv422p); the filter rebuilds the chroma of 4:2:0 video only"
+)
+for c in "${refusals[@]}"; do
+  # shellcheck disable=SC2086
+  "$quorvel" ${c%%|*} > out 2> err
+  expect_status "quorvel ${c%%|*}" 1 $?
+  expect_message "quorvel ${c%%|*}" err "${c#*|}"
+done
+
 finish "video files"
