@@ -136,6 +136,12 @@ int OpenOriginal(const CompareOptions& options, CompareInputs* in) {
   if (o.width != s.width || o.height != s.height || o.bitDepth != s.bitDepth)
     return Fail(kCommand, Tr("%1$s: the original is %2$s, %3$s %4$s; they must match",
                              options.original, Describe(o), in->source->Name(), Describe(s)));
+  // Shorter than the stream: refused now where both lengths are known (files),
+  // rather than when the run reaches the original's end.
+  int64_t sourceFrames = 0, originalFrames = 0;
+  if (in->source->LengthForSeeking(&sourceFrames) &&
+      in->original->LengthForSeeking(&originalFrames) && originalFrames < sourceFrames)
+    return Fail(kCommand, OriginalEndsEarly(*in->original, originalFrames));
   return kExitOk;
 }
 

@@ -45,9 +45,7 @@ int Abandon(CompareIo io, int64_t frames, bool sourceFault, const std::string& e
 // The original's frame `n`, which must be there.
 bool NextOriginal(FrameSource* original, int64_t n, Planes* frame, std::string* error) {
   const Y4mReader::Result r = original->Next(frame, error);
-  if (r == Y4mReader::Result::kEnd)
-    *error = Tr("%1$s: the original ends before the stream (frame %2$d of the original is missing)",
-                original->Name(), n + 1);
+  if (r == Y4mReader::Result::kEnd) *error = OriginalEndsEarly(*original, n);
   return r == Y4mReader::Result::kFrame;
 }
 
@@ -75,6 +73,11 @@ int Deliver(const CompareOptions& options, const Advice& advice, Scorer* scorer,
 }
 
 }  // namespace
+
+std::string OriginalEndsEarly(const FrameSource& original, int64_t n) {
+  return Tr("%1$s: the original ends before the stream (frame %2$d of the original is missing)",
+            original.Name(), n + 1);
+}
 
 int RunScorer(const CompareOptions& options, Scorer* scorer, CompareIo io) {
   Progress progress(std::string(kCommand), options.quiet);

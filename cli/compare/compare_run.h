@@ -21,6 +21,9 @@ struct CompareIo {
   std::FILE* reportTo = stdout;     // standard error when an output is standard output
 };
 
+// Why a run stops when the original has no frame `n` (from 0) for the stream's.
+std::string OriginalEndsEarly(const FrameSource& original, int64_t n);
+
 // Returns the exit status.
 int RunScorer(const CompareOptions& options, Scorer* scorer, CompareIo io);
 

@@ -367,6 +367,11 @@ TEST(CompareCommand, RefusesWhatItCannotCompare) {
   WriteClip(dir.File("two.y4m"), RandomClip(8, 8, 8, 2, 1), 'p', false);
   WriteClip(dir.File("wide.y4m"), RandomClip(16, 8, 8, 2, 1), 'p', true);
   WriteClip(dir.File("deep.y4m"), RandomClip(8, 8, 10, 2, 1), 'p', true);
+  // Two frames and the start of a third: its length is not known before the run.
+  WriteClip(dir.File("cut.y4m"), RandomClip(8, 8, 8, 3, 1), 'p', false);
+  struct stat cut;
+  ASSERT_EQ(stat(dir.File("cut.y4m").c_str(), &cut), 0);
+  ASSERT_EQ(truncate(dir.File("cut.y4m").c_str(), cut.st_size - 10), 0);
   struct Case {
     std::vector<std::string> args;
     const char* message;
@@ -374,8 +379,12 @@ TEST(CompareCommand, RefusesWhatItCannotCompare) {
   };
   const Case cases[] = {
       {{"--original", dir.File("small.y4m"), dir.File("small.y4m")}, "the original must be 4:4:4"},
-      {{"--original", dir.File("one.y4m"), dir.File("two.y4m")},
-       "the original ends before the stream (frame 2 of the original is missing)"},
+      // A shorter original: refused before the run (the plug-in is not yet
+      // loaded) where both lengths are known, else when the run reaches its end.
+      {{"--plugin", dir.File("none.so"), "--original", dir.File("one.y4m"), dir.File("two.y4m")},
+       "one.y4m: the original ends before the stream (frame 2 of the original is missing)"},
+      {{"--original", dir.File("one.y4m"), dir.File("cut.y4m")},
+       "one.y4m: the original ends before the stream (frame 2 of the original is missing)"},
       // The original must match the stream before anything is scored.
       {{"--original", dir.File("wide.y4m"), dir.File("small.y4m")},
        "the original is 16x8 8-bit, small.y4m 8x8 8-bit; they must match"},

@@ -247,7 +247,11 @@ expect_status "compare 4:4:4 file" 0 $?
 expect_status "compare --original 4:4:4 file" 0 $?
 "$quorvel" compare -q --json --original yuv444.y4m s420.y4m > y4m.json
 [ "$(settings file.json)" = "$(settings y4m.json)" ] || fail "--original 4:4:4 file: not the YUV4MPEG2's table"
+# A shorter original file is refused before the run (before the plug-in
+# is loaded), as one of another size is.
+ffmpeg -v error -nostdin -y -i yuv444.mkv -frames:v 4 -c copy short444.mkv
 refusals=(
+  "compare -q --plugin none.so --original short444.mkv s420.y4m|short444.mkv: the original ends before the stream (frame 5 of the original is missing)"
   "-q yuv444.mkv o.y4m|the video is 4:4:4 (yuv444p); the filter rebuilds the chroma of 4:2:0 video only"
   "compare -q yuv422.mkv|the video is 4:2:2 (yuv422p); the filter rebuilds the chroma of 4:2:0 video only"
 )
