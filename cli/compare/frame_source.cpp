@@ -109,7 +109,9 @@ bool FrameSource::LengthForSeeking(int64_t* frames) {
     int64_t n = 0;
     bool counted = false;
     if (facts_.index >= 0) {
-      counted = CanSeek(facts_) && CountFrames(media_.tools, path_, facts_, &n, &error) && n > 0;
+      counted =
+          PlanSeeking(media_.tools, path_, facts_, &seekPlan_, &error) && seekPlan_.frames > 0;
+      n = seekPlan_.frames;
     } else {
       // A YUV4MPEG2 file: its frames found from their FRAME lines, before any is read.
       const int64_t size = builtIn_ || !reader_ ? -1 : RegularFileSize(in_.get());
@@ -143,7 +145,7 @@ bool FrameSource::ReadBySeeking(
     }
     return true;
   }
-  if (ReadFramesBySeeking(media_.tools, path_, facts_, frames, each, error)) return true;
+  if (ReadFramesBySeeking(media_.tools, path_, facts_, seekPlan_, frames, each, error)) return true;
   *error = name_ + ": " + *error;
   return false;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/estimate/frame_reader.h"
+#include "cli/media/frame_seeker.h"
 #include "cli/media/stream_facts.h"
 #include "cli/stream/input_file.h"
 #include "cli/stream/y4m.h"
@@ -57,6 +58,7 @@ class FrameSource : public FrameReader {
   bool builtIn_ = false, interlaced_ = false;
   int64_t next_ = 0, framesAtMost_ = 0;
   int64_t seekLength_ = -1;  // LengthForSeeking's answer once asked (0: none)
+  SeekPlan seekPlan_;        // a video file's, once LengthForSeeking has asked
   std::string name_, path_;
   MediaOptions media_;
   StreamFacts facts_;

@@ -31,7 +31,7 @@ std::string Seconds(double t) {
 
 // Consecutive frames wanted: ffmpeg is started once for each such run.
 struct Run {
-  int64_t first = 0, count = 0;
+  int64_t first = 0, count = 0;  // count -1: to the stream's end
 };
 
 // Runs whose ffmpeg is started ahead of the one being read, so that seeking
@@ -130,7 +130,7 @@ bool StartRun(const FfmpegTools& tools, const std::string& path, const StreamFac
   // One decoding thread: runs go side by side already, and a lone thread
   // wastes nothing on the few frames a run decodes.
   args.insert(args.begin() + 4, {"-threads", "1"});
-  args.insert(args.end() - 1, {"-frames:v", std::to_string(run.count)});
+  if (run.count >= 0) args.insert(args.end() - 1, {"-frames:v", std::to_string(run.count)});
   bool notFound = false;
   if (child->Start(tools.Program("ffmpeg"), args, ChildProcess::Pipe::kItsOutput, &notFound, error))
     return true;
@@ -204,15 +204,12 @@ bool CountFramesByTime(const FfmpegTools& tools, const std::string& path, const 
   return true;
 }
 
-}  // namespace
-
+// The stream's length: counted by time, else by reading every packet (a
+// count near twice the frames the duration holds is of fields, which are
+// paired). An MP4's own count is not taken: a file cut short still claims
+// every frame its header lists.
 bool CountFrames(const FfmpegTools& tools, const std::string& path, const StreamFacts& facts,
                  int64_t* frames, std::string* error) {
-  // MP4 and QuickTime list every sample (a frame, or a pair of fields).
-  if (facts.frames > 0 && facts.container.compare(0, 7, "mov,mp4") == 0) {
-    *frames = facts.frames;
-    return true;
-  }
   if (CountFramesByTime(tools, path, facts, frames)) return true;
   // Else every packet, counted by reading the whole file.
   std::string output;
@@ -242,23 +239,49 @@ bool CountFrames(const FfmpegTools& tools, const std::string& path, const Stream
   return true;
 }
 
+// Frames decoded before the counted end to make sure of it.
+constexpr int64_t kEndFrames = 25;
+
+// The count made sure of: the stream decoded from kEndFrames before the
+// `counted` end to its true one, and the frames that come counted. Where a
+// stream is cut short (a copy left off, a file shorter than its header
+// claims) its last frames may not decode, or its times run past them; this
+// is the count decoding from the start gives. False when no frame comes.
+bool CountToTheEnd(const FfmpegTools& tools, const std::string& path, const StreamFacts& facts,
+                   double lead, int64_t counted, int64_t* frames) {
+  const Run run{std::max<int64_t>(0, counted - kEndFrames), -1};
+  ChildProcess child;
+  std::string error;
+  if (!StartRun(tools, path, facts, run, lead, &child, &error)) return false;
+  Y4mReader reader(child.Stream());
+  Y4mFormat format;
+  Planes frame;
+  int64_t got = 0;
+  if (!reader.ReadHeader(&format, &error)) return false;
+  while (reader.ReadFrame(&frame, &error) == Y4mReader::Result::kFrame) ++got;
+  child.Finish();
+  *frames = run.first + got;
+  return got > 0;
+}
+
+}  // namespace
+
+bool PlanSeeking(const FfmpegTools& tools, const std::string& path, const StreamFacts& facts,
+                 SeekPlan* plan, std::string* error) {
+  if (!CanSeek(facts)) return false;
+  plan->lead = 0;
+  if (!Indexed(facts) && !SeekLead(tools, path, facts, &plan->lead)) return false;
+  int64_t counted = 0;
+  return CountFrames(tools, path, facts, &counted, error) &&
+         CountToTheEnd(tools, path, facts, plan->lead, counted, &plan->frames);
+}
+
 bool ReadFramesBySeeking(const FfmpegTools& tools, const std::string& path,
-                         const StreamFacts& facts, const std::vector<int64_t>& wanted,
+                         const StreamFacts& facts, const SeekPlan& plan,
+                         const std::vector<int64_t>& wanted,
                          const std::function<bool(int64_t n, const Planes&, std::string*)>& each,
                          std::string* error) {
-  if (wanted.empty()) return true;
-  // Where key frames cannot be found, the stream is decoded from its start
-  // in one run, the frames not wanted dropped.
-  double lead = 0;
-  if (!Indexed(facts) && !SeekLead(tools, path, facts, &lead)) {
-    const Run whole{0, wanted.back() + 1};
-    auto wantedOnly = [&](int64_t n, const Planes& frame, std::string* e) {
-      return !std::binary_search(wanted.begin(), wanted.end(), n) || each(n, frame, e);
-    };
-    ChildProcess child;
-    return StartRun(tools, path, facts, whole, 0, &child, error) &&
-           ReadRun(&child, whole, wantedOnly, error);
-  }
+  const double lead = plan.lead;
   std::vector<Run> runs;
   for (int64_t n : wanted) {
     if (runs.empty() || n != runs.back().first + runs.back().count) runs.push_back({n, 0});

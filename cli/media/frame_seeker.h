@@ -17,21 +17,32 @@
 
 namespace quorvel::cli {
 
-// The stream's exact number of frames, without decoding it: the container's
-// count where it keeps one, else its packets counted by ffprobe (the file
-// read, nothing decoded); a count near twice the frames the duration holds
-// is of fields, which are paired. False with a message when it cannot be had.
-bool CountFrames(const FfmpegTools& tools, const std::string& path, const StreamFacts& facts,
-                 int64_t* frames, std::string* error);
+// How a video file is read by seeking, found once before any frame is read.
+struct SeekPlan {
+  int64_t frames = 0;  // the stream's length, as decoding it from its start gives
+  // How much earlier than a frame the file is sought, for a key frame to come
+  // between; 0 where ffmpeg finds the key frame itself (MP4, Matroska).
+  double lead = 0;
+};
+
+// The plan for `path`'s video stream: its frames counted without decoding
+// it (from the times of its last packets, else every packet counted), the
+// last made sure of by seeking to it; the lead from the gaps between key
+// frames in its first seconds. False where it cannot be sought (a variable
+// rate, too few key frames to tell, a length not to be had): then the
+// stream is read in turn.
+bool PlanSeeking(const FfmpegTools& tools, const std::string& path, const StreamFacts& facts,
+                 SeekPlan* plan, std::string* error);
 
 // Whether frames can be found by time: a constant, known frame rate.
 bool CanSeek(const StreamFacts& facts);
 
-// Hands frame n of every n in `wanted` (ascending, all below the stream's
-// length) to `each`, in order. False with a message (ffmpeg's reason, or a
-// frame that could not be had); `each` may stop the run with false.
+// Hands frame n of every n in `wanted` (ascending, all below plan.frames) to
+// `each`, in order. False with a message (ffmpeg's reason, or a frame that
+// could not be had); `each` may stop the run with false.
 bool ReadFramesBySeeking(const FfmpegTools& tools, const std::string& path,
-                         const StreamFacts& facts, const std::vector<int64_t>& wanted,
+                         const StreamFacts& facts, const SeekPlan& plan,
+                         const std::vector<int64_t>& wanted,
                          const std::function<bool(int64_t n, const Planes&, std::string*)>& each,
                          std::string* error);
 

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -35,35 +39,49 @@ TEST(FrameSeeker, FindsTheFramesDecodingFindsInEachContainer) {
   const std::string source =
       "ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=s=96x64:r=25:d=3.2 "
       "-f lavfi -i sine=d=3.2 -shortest ";
-  const std::vector<std::string> files = {
+  std::vector<std::string> files = {
       "-c:v mpeg2video -g 12 -flags +ilme+ildct -c:a mp2 " + dir.File("tff.mpg"),
       "-c:v libx264 -g 25 -bf 2 -flags +ilme+ildct -c:a mp2 " + dir.File("h264.ts"),
       // Key frames two seconds apart, as broadcasters space them, and open
       // groups whose first B-frames are shown before their key frame.
       "-c:v libx264 -g 50 -bf 3 -x264-params open-gop=1 -c:a mp2 " + dir.File("long_gop.ts"),
-      // One key frame: too few to tell how far to seek, so decoded in turn.
-      "-c:v libx264 -g 1000 -c:a mp2 " + dir.File("one_key.ts"),
       "-c:v libx264 -g 30 -pix_fmt yuv420p10le -c:a flac " + dir.File("p10.mkv"),
       "-c:v libx264 -g 20 -c:a aac " + dir.File("clip.mp4")};
-  for (const std::string& f : files) {
+  // Cut short as a copy or a download left off: a transport stream, and an
+  // MP4 whose header, at its start, still lists every frame.
+  const std::vector<std::string> cut = {
+      "-c:v libx264 -g 25 -c:a mp2 -f mpegts " + dir.File("cut.ts"),
+      "-c:v libx264 -g 20 -movflags +faststart -c:a aac " + dir.File("cut.mp4")};
+  for (const std::string& f : files) ASSERT_EQ(std::system((source + f).c_str()), 0) << f;
+  for (const std::string& f : cut) {
     ASSERT_EQ(std::system((source + f).c_str()), 0) << f;
     const std::string path = f.substr(f.rfind(' ') + 1);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    ASSERT_EQ(truncate(path.c_str(), st.st_size * 2 / 3), 0);
+    files.push_back(path);
+  }
+  for (std::string path : files) {
+    path = path.substr(path.rfind(' ') + 1);
     SCOPED_TRACE(path);
     const std::vector<Planes> all = DecodeAll(path);
-    ASSERT_EQ(all.size(), 80u);
+    ASSERT_GT(all.size(), 30u);
     FfmpegTools tools;
     StreamFacts facts;
     std::string error;
     ASSERT_TRUE(ProbeVideoStream(tools, path, -1, &facts, &error)) << error;
-    ASSERT_TRUE(CanSeek(facts));
-    int64_t count = 0;
-    ASSERT_TRUE(CountFrames(tools, path, facts, &count, &error)) << error;
-    EXPECT_EQ(count, 80);
+    SeekPlan plan;
+    ASSERT_TRUE(PlanSeeking(tools, path, facts, &plan, &error)) << error;
+    ASSERT_EQ(plan.frames, int64_t(all.size()));
     // The first, frames in and across groups of pictures, the last.
-    const std::vector<int64_t> wanted = {0, 1, 11, 12, 13, 24, 25, 37, 50, 51, 63, 78, 79};
+    std::vector<int64_t> wanted = {0, 1, 11, 12, 13, 24, 25, 37, 50, 51, 63, 78, 79};
+    wanted.erase(std::remove_if(wanted.begin(), wanted.end(),
+                                [&](int64_t n) { return n >= plan.frames - 1; }),
+                 wanted.end());
+    wanted.push_back(plan.frames - 1);
     std::map<int64_t, Planes> got;
     ASSERT_TRUE(ReadFramesBySeeking(
-        tools, path, facts, wanted,
+        tools, path, facts, plan, wanted,
         [&got](int64_t n, const Planes& frame, std::string*) {
           got[n] = frame;
           return true;
@@ -76,6 +94,24 @@ TEST(FrameSeeker, FindsTheFramesDecodingFindsInEachContainer) {
       EXPECT_EQ(got[n].cb, all[size_t(n)].cb) << "frame " << n;
     }
   }
+}
+
+// Key frames too far apart to tell how far back to seek: the stream is read
+// in turn instead.
+TEST(FrameSeeker, LeavesAStreamWithoutKeyFramesToBeReadInTurn) {
+  test::ScratchDir dir;
+  const std::string path = dir.File("one_key.ts");
+  ASSERT_EQ(std::system(("ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=s=96x64:r=25:d=3.2 "
+                         "-c:v libx264 -g 1000 " +
+                         path)
+                            .c_str()),
+            0);
+  FfmpegTools tools;
+  StreamFacts facts;
+  std::string error;
+  ASSERT_TRUE(ProbeVideoStream(tools, path, -1, &facts, &error)) << error;
+  SeekPlan plan;
+  EXPECT_FALSE(PlanSeeking(tools, path, facts, &plan, &error));
 }
 
 }  // namespace
