@@ -84,12 +84,16 @@ cmp -s "$dir/ja.json" "$dir/en.json" || fail "JSON differs in Japanese: $(diff "
 expect_status "missing input" 1 $?
 expect_message "missing input" "$dir/err" "missing.y4m を開けません: ファイルまたはフォルダがありません"
 
-# The usage text: every option of the English one is in the Japanese one.
-"$quorvel" --lang en --help > "$dir/en.txt"
-"$quorvel" --lang ja --help > "$dir/ja.txt"
-expect_message "usage" "$dir/ja.txt" "使い方: quorvel"
-for option in $(grep -oE -- '--?[a-zA-Z]+' "$dir/en.txt" | sort -u); do
-  grep -qF -- "$option" "$dir/ja.txt" || fail "the Japanese usage lacks $option"
+# The usage texts: every option of the English one is in the Japanese one.
+for command in quorvel "quorvel compare"; do
+  # shellcheck disable=SC2086
+  "$quorvel" ${command#quorvel} --lang en --help > "$dir/en.txt"
+  # shellcheck disable=SC2086
+  "$quorvel" ${command#quorvel} --lang ja --help > "$dir/ja.txt"
+  expect_message "$command usage" "$dir/ja.txt" "使い方: $command"
+  for option in $(grep -oE -- '--?[a-zA-Z0-9]+' "$dir/en.txt" | sort -u); do
+    grep -qF -- "$option" "$dir/ja.txt" || fail "the Japanese usage of $command lacks $option"
+  done
 done
 
 finish "language"

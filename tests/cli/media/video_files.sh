@@ -234,6 +234,20 @@ expect_status "compare --frame 8 of 8 frames" 2 $?
 expect_message "compare --frame 8 of 8 frames" err "--frame 8 is beyond the last frame of p10.mkv"
 [ ! -s out ] && [ "$(cat old.png)" = old ] || fail "compare --frame 8 of 8 frames: a report or old.png changed"
 
+# compare takes --ffmpeg and --stream as quorvel does, and lists them.
+for option in "--ffmpeg DIR" "--stream N"; do
+  "$quorvel" compare --help | grep -qF -- "$option" || fail "compare --help lacks $option"
+done
+"$quorvel" compare -q --ffmpeg "$dir" tff.mpg > out 2> err
+expect_status "compare --ffmpeg" 1 $?
+expect_message "compare --ffmpeg" err "ffprobe was not found in $dir"
+"$quorvel" compare -q --json --stream 1 two.mkv > out 2> err
+expect_status "compare --stream 1" 0 $? err
+grep -qF '"bitDepth": 10,' out || fail "compare --stream 1 read $(grep bitDepth out)"
+"$quorvel" compare -q --stream 2 two.mkv > out 2> err
+expect_status "compare --stream 2" 1 $?
+expect_message "compare --stream 2" err "--stream 2: two.mkv holds 2 video streams (0 to 1)"
+
 # A 4:4:4 video file is a source compare subsamples, as a 4:4:4 YUV4MPEG2
 # stream is (and an --original): the same table. The filter refuses it, and
 # compare a 4:2:2 one, with the plain message.
