@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "cli/common/system.h"
@@ -17,6 +18,18 @@ namespace {
 bool IsConsole(HANDLE h) {
   DWORD mode;
   return h != INVALID_HANDLE_VALUE && h != nullptr && GetConsoleMode(h, &mode) != 0;
+}
+
+// Whether `wide` names a device itself (CON, PRN, AUX, NUL, COM1, LPT1,
+// CONOUT$, ...; in older Windows also with an extension or in any folder):
+// the system names it in the device namespace with nothing after, "\\.\CON",
+// not a file on a device, "\\.\C:\clip.y4m". Such a device may not open
+// without access to read or write, which KindOfPath does not ask for.
+bool NamesDevice(const std::wstring& wide) {
+  std::vector<wchar_t> full(GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr) + 1);
+  const DWORD n = GetFullPathNameW(wide.c_str(), DWORD(full.size()), full.data(), nullptr);
+  const std::wstring_view name(full.data(), n < full.size() ? n : 0);
+  return name.rfind(L"\\\\.\\", 0) == 0 && name.find_first_of(L"\\/", 4) == std::wstring_view::npos;
 }
 
 }  // namespace
@@ -47,7 +60,7 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
 PathKind KindOfPath(const std::string& path) {
   const std::wstring wide = WideFromUtf8(path);
   // Opening a named pipe would take one of its connections.
-  if (wide.rfind(L"\\\\.\\pipe\\", 0) == 0) return PathKind::kOther;
+  if (wide.rfind(L"\\\\.\\pipe\\", 0) == 0 || NamesDevice(wide)) return PathKind::kOther;
   // Devices (NUL, CON) are told apart by their handle's type, not by name:
   // they have attributes like files.
   const HANDLE h =

@@ -42,6 +42,9 @@ begin_case() {
 end_case() {
   expect_status "$1" "$2" "$3" "$dir/err"
   expect_message "$1" "$dir/err" "$4"
+  unchanged_since_begin "$1"
+}
+unchanged_since_begin() {
   snapshot > "$dir/after"
   cmp -s "$dir/before" "$dir/after" ||
     fail "$1: the files changed: $(diff "$dir/before" "$dir/after" | head -6 | tr '\n' ' ')"
@@ -155,6 +158,25 @@ refused 2 "--write-420 (standard output) and --png (standard output) $two" \
   fail "compare --png NUL --write-420 NUL: $(cat "$dir/err")"
 cat a.y4m | "$q" -q - - | cat > "$dir/piped.y4m"
 [ -s "$dir/piped.y4m" ] || fail "quorvel.exe - - between pipes wrote nothing"
+# A device's name, as Linux's /dev/tty or /dev/lp0, is the device: written
+# directly, or where it cannot be opened (no console, no printer here)
+# refused before the run; never written aside and renamed onto.
+for device in CON 'CONOUT$' PRN LPT1 AUX; do
+  begin_case
+  "$q" -q -v 0 a.y4m "$device" < /dev/null > "$dir/out" 2> "$dir/err"
+  status=$?
+  [ "$status" -eq 0 ] || expect_status "quorvel.exe a.y4m $device" 1 "$status" "$dir/err"
+  [ "$status" -eq 0 ] || expect_message "quorvel.exe a.y4m $device" "$dir/err" "cannot open $device for writing"
+  unchanged_since_begin "quorvel.exe a.y4m $device"
+done
+# On a console (wine makes one on a terminal), CON is written.
+if command -v script > /dev/null; then
+  script -qec "$(printf '%q ' "$q" -q -v 0 a.y4m CON)" /dev/null > "$dir/console" 2>&1
+  expect_status "quorvel.exe a.y4m CON on a console" 0 $? "$dir/console"
+  expect_message "quorvel.exe a.y4m CON on a console" "$dir/console" "YUV4MPEG2 W32 H16"
+else
+  fail "script (bsdutils) is needed to give the program a console"
+fi
 
 # --- A read-only output is not replaced, whatever kind of output it is: the
 # read-only attribute, or no permission to write.
