@@ -156,6 +156,10 @@ std::string ScanLines(const CompareSummary& m) {
           : Tr("Scan read from the pictures: %1$s (%2$d of %3$d frames examined show motion that "
                "tells).\n",
                VerdictWords(v), v.WithEvidence(), v.examined);
+  if (v.pooled)
+    out +=
+        Tr("No frame moves enough to tell alone: read from the faint motion of every frame "
+           "together.\n");
   if (m.scanOption != 0) {
     out += Tr("Scored as %1$s, as %2$s says.\n", ScanWord(m.scanOption == 'i'),
               "--" + ScanName(m.scanOption == 'i'));
@@ -257,7 +261,8 @@ std::string JsonDetection(const CompareSummary& m) {
          ", \"topFieldFirst\": " + std::to_string(v.topFirst) +
          ", \"bottomFieldFirst\": " + std::to_string(v.bottomFirst) +
          ", \"interlacedOrderUnclear\": " + std::to_string(v.interlaced) +
-         ", \"overriddenBy\": " + overridden + ", \"subsampling\": " + JsonSubsampling(m) + "},\n";
+         ", \"pooled\": " + (v.pooled ? "true" : "false") + ", \"overriddenBy\": " + overridden +
+         ", \"subsampling\": " + JsonSubsampling(m) + "},\n";
 }
 
 std::string JsonRow(const CompareSummary& m, const SettingScore& s) {

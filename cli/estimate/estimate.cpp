@@ -57,11 +57,10 @@ struct Estimator::State {
     // The frame before, when it came (a reader that seeks may skip frames).
     const bool follows = n > 0 && n == previousIndex_ + 1;
     const bool scans = scanFrames_.Takes(n), scores = scored_.Takes(n);
-    const FrameScan scan = follows && (scans || scores)
-                               ? ReadFrameScan(MeasureCombing(in420, previous_))
-                               : FrameScan::kNoEvidence;
-    if (scans) scanFrames_.Keep(n, scan);
-    if (scores) scored_.Keep(n, Score(truth, in420, scan, follows ? &previous_ : nullptr));
+    const FrameReading reading =
+        follows && (scans || scores) ? ReadFrame(in420, previous_) : FrameReading();
+    if (scans) scanFrames_.Keep(n, reading);
+    if (scores) scored_.Keep(n, Score(truth, in420, reading.scan, follows ? &previous_ : nullptr));
     if (n == options_.keepFrame) {
       picture420_ = in420;
       if (truth != nullptr) pictureSource_ = *truth;
@@ -252,7 +251,7 @@ struct Estimator::State {
   CompareSummary summary_;
   std::vector<std::unique_ptr<SettingComparison>> comparisons_;  // per spread
   FrameSample<ScoredFrame> scored_;
-  FrameSample<FrameScan> scanFrames_;
+  FrameSample<FrameReading> scanFrames_;
   Planes lumaTarget_, target_, standIn_;
   std::vector<uint16_t> lumaMade_[2];  // the luma subsampled from whole frames, by fields
   Planes previous_;                    // the luma of the frame before

@@ -19,6 +19,13 @@
 // combs alike, a frame whose rows agree better with their own field's
 // neighbours two rows away than with the other field's next to them reads
 // as interlaced. A frame with (next to) no motion gives no evidence.
+//
+// Motion too slow or too small for any frame to tell alone (colours drifting
+// a level a frame, a hand-held camera barely moving) still combs the weaves
+// as the scan says. Every pixel that changes at all is measured too, and
+// where too few frames tell, those sums pooled over the clip are read as
+// one frame: noise combs every weave alike, so what the pooled weaves
+// differ by is the motion's.
 #pragma once
 
 #include <cstdint>
@@ -35,14 +42,31 @@ struct FrameCombing {
   double ownField = 0;            // rows against their own field's neighbours, two rows away
   int64_t moving = 0;             // pixels that count
   int64_t examined = 0;           // pixels looked at
+  void Add(const FrameCombing& c);
 };
 
-// Sums over the moving pixels of `current` (luma, w x h) against `previous`.
-FrameCombing MeasureCombing(const Planes& current, const Planes& previous);
+// A frame's combing against the frame before, in one pass: over the pixels
+// that move (change by more than the motion threshold), and over every pixel
+// that changes at all, for pooling.
+struct FrameMotion {
+  FrameCombing moving, changing;
+};
+
+// Sums over the pixels of `current` (luma, w x h) against `previous`.
+FrameMotion MeasureCombing(const Planes& current, const Planes& previous);
 
 enum class FrameScan { kNoEvidence, kProgressive, kTopFirst, kBottomFirst, kInterlaced };
 
 FrameScan ReadFrameScan(const FrameCombing& c);
+
+// What the clip's reading keeps of a frame: its own reading, and its faint
+// motion to pool.
+struct FrameReading {
+  FrameScan scan = FrameScan::kNoEvidence;
+  FrameCombing changing;
+};
+
+FrameReading ReadFrame(const Planes& current, const Planes& previous);
 
 // The reading of a whole clip from its frames' readings.
 struct ScanVerdict {
@@ -51,6 +75,8 @@ struct ScanVerdict {
   // Progressive, though most frames read as interlaced: they read both field
   // orders, which real interlacing, one order throughout, never does.
   bool mixedOrder = false;
+  // Read from the faint motion of every frame pooled, as no frame told alone.
+  bool pooled = false;
   int64_t examined = 0, progressive = 0, topFirst = 0, bottomFirst = 0, interlaced = 0;
   int64_t WithEvidence() const { return progressive + topFirst + bottomFirst + interlaced; }
   // Share of the frames with evidence that read as interlaced.
@@ -60,10 +86,12 @@ struct ScanVerdict {
 class ScanReader {
  public:
   void Add(FrameScan s);
+  void Add(const FrameReading& r);
   ScanVerdict Verdict() const;
 
  private:
   ScanVerdict counts_;
+  FrameCombing pooled_;  // every frame's faint motion
 };
 
 // "interlaced, top field first", "progressive", "still (both readings fit)",

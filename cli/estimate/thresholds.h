@@ -37,6 +37,12 @@ constexpr double kCrossWeaveExcess = 0.1;
 // progressive frames stay within 0.06, interlaced ones from 0.28.
 constexpr double kFieldOrderSpread = 0.2;
 
+// The same for a clip's faint motion pooled (every pixel that changes, over
+// every frame), read where too few frames tell alone. Noise combs every
+// weave alike: pictures held still under fresh noise pooled within 0.001 of
+// it, the slowest smooth pans tried 0.05 and more.
+constexpr double kPooledCrossWeaveExcess = 0.02;
+
 // Where every weave combs alike, a frame combing this many times more against
 // the other field than against its own field two rows away is interlaced.
 constexpr double kOwnFieldCombing = 1.5;

@@ -625,8 +625,7 @@ TEST(ScanReading, ReadsTheBuiltInClipFromItsPictures) {
     SCOPED_TRACE(std::string(1, c.scan));
     const std::vector<Planes> frames = BuiltInFrames(c.scan, 6);
     ScanReader reader;
-    for (size_t n = 1; n < frames.size(); ++n)
-      reader.Add(ReadFrameScan(MeasureCombing(frames[n], frames[n - 1])));
+    for (size_t n = 1; n < frames.size(); ++n) reader.Add(ReadFrame(frames[n], frames[n - 1]));
     const ScanVerdict v = reader.Verdict();
     EXPECT_EQ(v.scan, c.expected) << DescribeVerdict(v);
     EXPECT_EQ(v.order, c.order) << DescribeVerdict(v);

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <string>
+#include <vector>
+
+#include "cli/scoring/subsample.h"
 
 namespace quorvel::cli {
 namespace {
@@ -46,6 +51,58 @@ TEST(ScanReader, OneFieldOrderThroughoutIsInterlacingAndAMixedOneIsNot) {
         << c.frames;
   }
   EXPECT_EQ(DescribeVerdict(Read("ptbpbpb")), "progressive (its frames read both field orders)");
+}
+
+// Luma of a clip whose motion is too slow for any frame to tell alone: level
+// waves drifting down half a row a moment, which changes no sample by more
+// than 4 between frames. Progressive ('p'), each frame one moment; top or
+// bottom field first ('t', 'b'), its fields consecutive moments; held still
+// with fresh noise on every frame ('n'), up to 3 levels either way.
+std::vector<Planes> SlowClip(char scan, int frames) {
+  constexpr double kPi = 3.14159265358979;
+  std::mt19937 rng(11);
+  std::vector<Planes> clip(static_cast<size_t>(frames));
+  for (int n = 0; n < frames; ++n) {
+    Planes& p = clip[size_t(n)];
+    SetFrameShape(160, 96, 8, true, &p);
+    p.y.resize(size_t(p.width) * size_t(p.height));
+    for (int32_t y = 0; y < p.height; ++y) {
+      const bool laterField = (scan == 't' && y % 2 == 1) || (scan == 'b' && y % 2 == 0);
+      const double moment = scan == 'n' ? 0 : 2 * n + (laterField ? 1 : 0);
+      for (int32_t x = 0; x < p.width; ++x) {
+        const double wave =
+            40 * std::sin(2 * kPi * (y - 0.5 * moment) / 64) + 20 * std::sin(2 * kPi * x / 37);
+        const int noise = scan == 'n' ? int(rng() % 7) - 3 : 0;
+        p.y[size_t(y) * size_t(p.width) + size_t(x)] = uint16_t(std::lround(128 + wave) + noise);
+      }
+    }
+  }
+  return clip;
+}
+
+TEST(ScanReader, ReadsMotionTooFaintForAnyFrameFromTheClipPooled) {
+  struct Case {
+    char scan;
+    ScanVerdict::Scan expected;
+    char order;
+  } const cases[] = {{'p', ScanVerdict::Scan::kProgressive, 0},
+                     {'t', ScanVerdict::Scan::kInterlaced, 't'},
+                     {'b', ScanVerdict::Scan::kInterlaced, 'b'},
+                     {'n', ScanVerdict::Scan::kStill, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.scan));
+    const std::vector<Planes> clip = SlowClip(c.scan, 12);
+    ScanReader reader;
+    for (size_t n = 1; n < clip.size(); ++n) {
+      const FrameReading r = ReadFrame(clip[n], clip[n - 1]);
+      EXPECT_EQ(r.scan, FrameScan::kNoEvidence);  // no frame tells alone
+      reader.Add(r);
+    }
+    const ScanVerdict v = reader.Verdict();
+    EXPECT_EQ(v.scan, c.expected) << DescribeVerdict(v);
+    EXPECT_EQ(v.order, c.order) << DescribeVerdict(v);
+    EXPECT_EQ(v.pooled, c.scan != 'n');
+  }
 }
 
 }  // namespace
