@@ -50,7 +50,8 @@ struct CompareSummary {
     double wholeFrames = 0, byFields = 0;
     char tag =
         '?';  // the stream's I tag, which decides for a still clip where the two are too close
-    bool interlacedScan = false;  // read interlaced: too close to tell is field by field
+    // Read interlaced from frames that tell: too close to tell is field by field.
+    bool interlacedScan = false;
     bool Clear() const {
       return byFields > wholeFrames + kSubsamplingMargin ||
              wholeFrames > byFields + kSubsamplingMargin;

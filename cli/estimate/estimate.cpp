@@ -154,7 +154,9 @@ struct Estimator::State {
       for (const auto& kept : scored_.Kept()) evidence.Add(kept.second.subsampling);
       summary_.subsampling.read = true;
       summary_.subsampling.tag = summary_.tag;
-      summary_.subsampling.interlacedScan = !summary_.Still();
+      // Read from faint motion alone, the fields hardly differ and the
+      // correlations close tell no more than on a still clip.
+      summary_.subsampling.interlacedScan = !summary_.Still() && !summary_.reading.pooled;
       summary_.subsampling.wholeFrames = evidence.Correlation(0);
       summary_.subsampling.byFields = evidence.Correlation(1);
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -66,6 +67,59 @@ TEST(Estimator, TheSampledFramesAloneScoreAsTheWholeStream) {
     EXPECT_EQ(SettingName(a.scores[i].setting), SettingName(b.scores[i].setting)) << i;
     EXPECT_EQ(a.scores[i].chromaMse, b.scores[i].chromaMse) << i;
   }
+}
+
+// Interlaced, top field first, its luma moving so slowly (waves drifting
+// down half a row a moment) that no frame tells its scan alone, made 4:2:0
+// from whole frames; 160x96 at 8 bits.
+std::vector<Planes> FaintInterlacedClipMadeWhole(int frames) {
+  constexpr double kPi = 3.14159265358979;
+  Y4mFormat f;
+  f.width = 160;
+  f.height = 96;
+  f.chroma444 = true;
+  std::vector<Planes> clip(static_cast<size_t>(frames));
+  for (int n = 0; n < frames; ++n) {
+    Planes full;
+    ResizePlanes(f, &full);
+    for (int32_t y = 0; y < f.height; ++y)
+      for (int32_t x = 0; x < f.width; ++x) {
+        const double row = y - 0.5 * (2 * n + y % 2);  // the odd field a moment later
+        const double wave = std::sin(2 * kPi * row / 64), across = std::sin(2 * kPi * x / 37);
+        const size_t i = size_t(y) * size_t(f.width) + size_t(x);
+        full.y[i] = uint16_t(std::lround(128 + 40 * wave + 20 * across));
+        // Colour that changes across only: nothing in its lines tells how
+        // it was made.
+        full.cb[i] = uint16_t(std::lround(128 - 10 * across));
+        full.cr[i] = uint16_t(std::lround(128 + 15 * across));
+      }
+    SubsampleTo420(full, false, &clip[size_t(n)]);
+  }
+  return clip;
+}
+
+// Its scan read from the faint motion pooled, its fields hardly differ; where
+// its chroma cannot tell how it was made, as on a still clip, the I tag
+// decides (none here: whole frames), not the interlaced scan.
+TEST(Estimator, AFaintlyMovingClipsSubsamplingFallsBackAsAStillOnes) {
+  std::string error;
+  const std::unique_ptr<host::PluginHost> plugin = LoadPlugin(QUORVEL_PLUGIN_PATH, &error);
+  ASSERT_TRUE(plugin) << error;
+  const std::vector<Planes> clip = FaintInterlacedClipMadeWhole(12);
+  Y4mFormat stream;
+  stream.width = 160;
+  stream.height = 96;
+  stream.colorTag = "420mpeg2";
+  Estimator estimator(EstimateOptions(), stream, *plugin);
+  for (int64_t n = 0; n < int64_t(clip.size()); ++n) estimator.Add(n, clip[size_t(n)], nullptr);
+  const Advice a = estimator.Finish();
+  ASSERT_TRUE(a.summary.reading.pooled);
+  EXPECT_EQ(a.summary.reading.scan, ScanVerdict::Scan::kInterlaced);
+  EXPECT_EQ(a.summary.reading.order, 't');
+  ASSERT_TRUE(a.summary.subsampling.read);
+  ASSERT_FALSE(a.summary.subsampling.Clear())
+      << a.summary.subsampling.byFields << " " << a.summary.subsampling.wholeFrames;
+  EXPECT_FALSE(a.summary.subsampling.MadeByFields());
 }
 
 }  // namespace
