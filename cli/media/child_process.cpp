@@ -63,7 +63,9 @@ std::string LastErrorLine(const std::string& stderrText) {
     std::string line = stderrText.substr(start, end - start);
     start = end + 1;
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
-    if (line.empty() || (IsClosingLine(line) && !found.empty())) continue;
+    // "    Last message repeated 2 times" says nothing of its own.
+    const bool repeat = line.find("Last message repeated") != std::string::npos;
+    if (line.empty() || repeat || (IsClosingLine(line) && !found.empty())) continue;
     // "[mov,mp4,m4a,3gp,3g2,mj2 @ 0x55d0c1a0] moov atom not found"
     if (line[0] == '[') {
       const size_t close = line.find("] ");

@@ -77,6 +77,9 @@ TEST(ChildProcess, LastErrorLine) {
                           "parameters ?): Invalid argument\nError initializing output stream "
                           "0:0 -- \n"),
             "flac only supported in MP4.");
+  EXPECT_EQ(LastErrorLine("[h264 @ 0x55ef] non-existing PPS 0 referenced\n"
+                          "    Last message repeated 1 times\n"),
+            "non-existing PPS 0 referenced");
   EXPECT_EQ(LastErrorLine(" \n"), "");
   EXPECT_EQ(LastErrorLine(std::string(300, 'x')).size(), 200u);
 }
