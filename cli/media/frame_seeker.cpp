@@ -9,19 +9,11 @@
 #include <memory>
 
 #include "cli/media/child_process.h"
+#include "cli/media/stream_start.h"
 #include "cli/media/video_decoder.h"
 
 namespace quorvel::cli {
 namespace {
-
-// "30000/1001" as frames a second; 0 when not a rate.
-double FrameRate(const std::string& rate) {
-  const size_t slash = rate.find('/');
-  const double num = std::strtod(rate.c_str(), nullptr);
-  const double den =
-      slash == std::string::npos ? 1 : std::strtod(rate.c_str() + slash + 1, nullptr);
-  return num > 0 && den > 0 ? num / den : 0;
-}
 
 std::string Seconds(double t) {
   char text[32];
@@ -37,11 +29,6 @@ struct Run {
 // Runs whose ffmpeg is started ahead of the one being read, so that seeking
 // and decoding overlap with the scoring of the frames already had.
 constexpr size_t kRunsAhead = 2;
-
-// The time of frame n, from the stream's first frame at its constant rate.
-double FrameTime(const StreamFacts& facts, double n) {
-  return facts.startTime + n / FrameRate(facts.averageRate);
-}
 
 // Whether the file's streams are all declared in its headers (a transport
 // stream's program tables, a Matroska or MP4 header), so that ffmpeg need not
@@ -109,7 +96,7 @@ bool SeekLead(const FfmpegTools& tools, const std::string& path, const StreamFac
   if (keys.size() < 2) return false;
   double gap = 0;
   for (size_t i = 1; i < keys.size(); ++i) gap = std::max(gap, keys[i] - keys[i - 1]);
-  *lead = gap + 4 / FrameRate(facts.averageRate);
+  *lead = gap + 4 / FramesPerSecond(facts.averageRate);
   return true;
 }
 
@@ -118,13 +105,7 @@ bool SeekLead(const FfmpegTools& tools, const std::string& path, const StreamFac
 bool StartRun(const FfmpegTools& tools, const std::string& path, const StreamFacts& facts,
               const Run& run, double lead, ChildProcess* child, std::string* error) {
   std::vector<std::string> args = DecodeArguments(path, facts);
-  // Half a frame before the frame's own time, so that rounding cannot miss it.
-  const double at = FrameTime(facts, double(run.first) - 0.5) - facts.fileStartTime;
-  if (run.first > 0 && at > 0) {
-    const double early = std::min(at, lead);
-    args.insert(args.begin() + 4, {"-ss", Seconds(at - early)});
-    args.insert(args.end() - 1, {"-ss", Seconds(early)});
-  }
+  AddSeekArguments(facts, run.first, FramesPerSecond(facts.averageRate), lead, &args);
   const std::vector<std::string> little = ProbeLittle(facts);
   args.insert(args.begin() + 4, little.begin(), little.end());
   // One decoding thread: runs go side by side already, and a lone thread
@@ -163,7 +144,7 @@ bool ReadRun(ChildProcess* child, const Run& run,
 // The base rate of an interlaced stream may be its field rate, twice the
 // frames'; any other difference is a variable rate.
 bool CanSeek(const StreamFacts& facts) {
-  const double base = FrameRate(facts.frameRate), mean = FrameRate(facts.averageRate);
+  const double base = FramesPerSecond(facts.frameRate), mean = FramesPerSecond(facts.averageRate);
   return base > 0 && mean > 0 &&
          (std::fabs(base / mean - 1) < 1e-3 || std::fabs(base / mean - 2) < 1e-3);
 }
@@ -200,7 +181,8 @@ bool CountFramesByTime(const FfmpegTools& tools, const std::string& path, const 
     last = std::max(last, t);
   }
   if (last < facts.startTime) return false;
-  *frames = int64_t(std::floor((last - facts.startTime) * FrameRate(facts.averageRate) + 0.25)) + 1;
+  *frames =
+      int64_t(std::floor((last - facts.startTime) * FramesPerSecond(facts.averageRate) + 0.25)) + 1;
   return true;
 }
 
@@ -216,24 +198,24 @@ bool CountFrames(const FfmpegTools& tools, const std::string& path, const Stream
   bool notFound = false;
   const std::vector<std::string> args = {"-v",
                                          "error",
-                                         "-count_packets",
                                          "-select_streams",
                                          std::to_string(facts.index),
                                          "-show_entries",
-                                         "stream=nb_read_packets",
+                                         "packet=pts_time",
                                          "-of",
-                                         "default=nw=1:nk=1",
+                                         "csv=p=0",
                                          FileUrl(path)};
   if (!RunForOutput(tools.Program("ffprobe"), args, &output, &notFound, error)) {
     if (notFound) *error = tools.MissingMessage("ffprobe");
     return false;
   }
-  int64_t packets = std::atoll(output.c_str());
+  // Those before the first decoded frame are frames no decoder gives.
+  int64_t packets = PacketsFrom(output, facts.startTime - 0.5 / FramesPerSecond(facts.averageRate));
   if (packets <= 0) {
     *error = Tr("%1$s: its frames could not be counted", path);
     return false;
   }
-  const double byDuration = facts.duration * FrameRate(facts.averageRate);
+  const double byDuration = facts.duration * FramesPerSecond(facts.averageRate);
   if (byDuration > 0 && packets > 1.5 * byDuration) packets /= 2;  // a packet per field
   *frames = packets;
   return true;

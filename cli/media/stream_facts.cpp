@@ -134,6 +134,14 @@ std::vector<StreamFacts> ParseProbeOutput(const std::string& text) {
   return streams;
 }
 
+double FramesPerSecond(const std::string& rate) {
+  const size_t slash = rate.find('/');
+  const double num = std::strtod(rate.c_str(), nullptr);
+  const double den =
+      slash == std::string::npos ? 1 : std::strtod(rate.c_str() + slash + 1, nullptr);
+  return num > 0 && den > 0 ? num / den : 0;
+}
+
 std::string FileUrl(const std::string& path) { return "file:" + path; }
 
 std::string SitingTag(const std::string& chromaLocation) {

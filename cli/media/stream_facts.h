@@ -29,7 +29,8 @@ struct StreamFacts {
   std::string container;     // the file's format as ffmpeg names it: "mpegts", "mov,mp4,..."
   int64_t frames = 0;        // the container's frame count; 0 when it has none
   double duration = 0;       // seconds; 0 when not known
-  double startTime = 0;      // seconds; the first frame's time
+  double startTime = 0;      // seconds; the first frame's time (once ReadStreamStart has
+                             // run, the first frame a decoder gives)
   double fileStartTime = 0;  // seconds; the earliest start of all the streams
   double fileDuration = 0;   // seconds, from that start to the latest end; 0 when not known
 };
@@ -51,6 +52,9 @@ bool ProbeVideoStream(const FfmpegTools& tools, const std::string& path, int cho
 // The URL ffmpeg is given for a path: "file:" before it, so that no name is
 // taken for an option ("-i") or another protocol ("http:x", "a|b").
 std::string FileUrl(const std::string& path);
+
+// "30000/1001" as frames a second; 0 when not a rate.
+double FramesPerSecond(const std::string& rate);
 
 // The chroma siting's C tag a YUV4MPEG2 stream gives it at 8 bits: "420mpeg2"
 // (left), "420jpeg" (center), "420paldv" (top left); "" for the others.

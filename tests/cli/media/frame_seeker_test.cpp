@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/media/stream_start.h"
 #include "cli/stream/input_file.h"
 #include "tests/support/scratch_dir.h"
 
@@ -112,6 +113,119 @@ TEST(FrameSeeker, LeavesAStreamWithoutKeyFramesToBeReadInTurn) {
   ASSERT_TRUE(ProbeVideoStream(tools, path, -1, &facts, &error)) << error;
   SeekPlan plan;
   EXPECT_FALSE(PlanSeeking(tools, path, facts, &plan, &error));
+}
+
+// Files as cameras and broadcasts leave them, whose first decoded frame is
+// not the stream's first packet, and whose key frames a seek may miss.
+TEST(FrameSeeker, NumbersFramesFromTheFirstDecodedOneInCutStreams) {
+  test::ScratchDir dir;
+  const std::string make = "ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=s=96x64:r=50:d=";
+  const std::string interlaced = " -vf tinterlace=interleave_top,setfield=tff -r 25 ";
+  const std::string h264i =
+      "-c:v libx264 -flags +ilme+ildct -bf 2 -g 12 "
+      "-x264-params tff=1:open-gop=1:repeat-headers=1 ";
+  struct Case {
+    std::string name, commands;
+    int stream;
+  };
+  const std::vector<Case> cases = {
+      // A broadcast captured from the air: cut at a transport packet inside
+      // a group, open groups of B-frames, the audio muxed ahead of the video.
+      {"capture.ts",
+       make + "8 -f lavfi -i sine=d=8" + interlaced + h264i + "-c:a mp2 full.ts && " +
+           "tail -c +$(( $(stat -c %s full.ts) / 3 / 188 * 188 + 1 )) full.ts > capture.ts",
+       -1},
+      // A DVD's program stream cut without re-encoding, inside a group.
+      {"cut.vob",
+       make + "8 -f lavfi -i sine=d=8" + interlaced +
+           "-c:v mpeg2video -flags +ilme+ildct -bf 2 -g 15 -c:a mp2 -f vob full.vob && "
+           "ffmpeg -v error -nostdin -y -ss 1.3 -i full.vob -c copy -f vob cut.vob",
+       -1},
+      // Key frames 2.4 s apart, further than a seek's usual margin.
+      {"long_gop.ts",
+       "ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=s=96x64:r=25:d=10 -c:v libx264 -bf 2 "
+       "-g 60 -sc_threshold 0 long_gop.ts",
+       -1},
+      // The second of two programs, muxed after the first.
+      {"programs.ts",
+       make + "6" + interlaced + "-c:v mpeg2video -g 12 a.ts && " + make + "6" + interlaced +
+           h264i +
+           "b.ts && ffmpeg -v error -nostdin -y -i a.ts -i b.ts -map 0:v -map 1:v "
+           "-c copy -program st=0 -program st=1 programs.ts",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(std::system(("cd " + dir.Path() + " && " + c.commands).c_str()), 0);
+    const std::string path = dir.File(c.name);
+    FfmpegTools tools;
+    StreamFacts facts;
+    std::string error;
+    ASSERT_TRUE(ProbeVideoStream(tools, path, c.stream, &facts, &error)) << error;
+    const std::string map = " -map 0:" + std::to_string(facts.index);
+    ASSERT_EQ(std::system(("ffmpeg -v error -nostdin -y -i " + path + map +
+                           " -fps_mode passthrough -f yuv4mpegpipe " + path + ".y4m 2>/dev/null")
+                              .c_str()),
+              0);
+    const std::vector<Planes> all = DecodeAll(path + ".y4m");
+    ASSERT_GT(all.size(), 40u);
+    ASSERT_TRUE(ReadStreamStart(tools, path, &facts));
+    SeekPlan plan;
+    ASSERT_TRUE(PlanSeeking(tools, path, facts, &plan, &error)) << error;
+    EXPECT_EQ(plan.frames, int64_t(all.size()));
+    const int64_t last = int64_t(all.size()) - 1;
+    const std::vector<int64_t> wanted = {0,  1,  2,  7,  13, 20, 21,       33,
+                                         44, 45, 59, 70, 90, 99, last - 1, last};
+    std::map<int64_t, Planes> got;
+    std::vector<int64_t> inRange;
+    for (int64_t n : wanted)
+      if (n <= last && (inRange.empty() || n > inRange.back())) inRange.push_back(n);
+    ASSERT_TRUE(ReadFramesBySeeking(
+        tools, path, facts, plan, inRange,
+        [&got](int64_t n, const Planes& frame, std::string*) {
+          got[n] = frame;
+          return true;
+        },
+        &error))
+        << error;
+    ASSERT_EQ(got.size(), inRange.size());
+    for (int64_t n : inRange) EXPECT_TRUE(got[n].y == all[size_t(n)].y) << "frame " << n;
+  }
+}
+
+// A Matroska file states 25 frames a second from its default duration and
+// holds 10: its frames are not found by time, but read in turn.
+TEST(StreamStart, RefusesFramesThatLeaveGaps) {
+  test::ScratchDir dir;
+  const std::string path = dir.File("gaps.mkv");
+  ASSERT_EQ(std::system(("ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=s=96x64:r=10:d=3 "
+                         "-r 25 -c:v libx264 " +
+                         path)
+                            .c_str()),
+            0);
+  FfmpegTools tools;
+  StreamFacts facts;
+  std::string error;
+  ASSERT_TRUE(ProbeVideoStream(tools, path, -1, &facts, &error)) << error;
+  ASSERT_TRUE(CanSeek(facts));
+  EXPECT_FALSE(ReadStreamStart(tools, path, &facts));
+}
+
+TEST(StreamStart, ReadsFfmpegsListings) {
+  double t = 0;
+  ASSERT_TRUE(
+      ParseFirstFrameTime("#tb 0: 1/90000\n#sar 0: 12/11\n"
+                          "0,     352800,     352800,     3600,      472, 0x3b661b10\n",
+                          &t));
+  EXPECT_DOUBLE_EQ(t, 3.92);
+  EXPECT_FALSE(ParseFirstFrameTime("#tb 0: 1/90000\n", &t));
+  // A transport stream's lines may end in a comma, with blank lines between.
+  const std::string packets = "2.02,\n\n1.94,\n1.98,\n2.10,\nN/A,\n2.06,\n";
+  EXPECT_EQ(PacketsFrom(packets, 2.0), 4);
+  EXPECT_TRUE(EvenlySpaced(packets, 2.02, 25));
+  EXPECT_FALSE(EvenlySpaced("2.02\n2.14\n", 2.02, 25));
+  EXPECT_TRUE(EvenlySpaced("2.02\n2.04\n2.06\n", 2.02, 50));
+  EXPECT_TRUE(EvenlySpaced("2.02\n2.10\nN/A\n", 2.02, 25));
 }
 
 }  // namespace

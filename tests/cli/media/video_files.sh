@@ -190,6 +190,17 @@ for f in adv_tff.mpg adv_bff.mpg adv_h264.ts adv_tagged_i.mpg adv_tagged_p.mp4; 
   [ "$(settings file.json)" = "$(settings pipe.json)" ] || fail "$f: the file's advice is not the pipe's"
   grep -qF '"frames": 40,' file.json || fail "$f: $(grep frames file.json)"
 done
+# A broadcast captured from the air begins inside a group of pictures: the
+# frames before its first key frame, never decoded, are not counted either.
+moving adv_air.ts "$interlaced" -c:v libx264 -flags +ilme+ildct -bf 2 -g 12 \
+  -x264-params tff=1:open-gop=1:repeat-headers=1
+tail -c +$(($(stat -c %s adv_air.ts) / 3 / 188 * 188 + 1)) adv_air.ts > adv_capture.ts
+"$quorvel" compare -q --json adv_capture.ts > file.json
+expect_status "compare adv_capture.ts" 0 $?
+ffmpeg -v error -nostdin -i adv_capture.ts -f yuv4mpegpipe -fps_mode passthrough - 2> /dev/null |
+  "$quorvel" compare -q --json - > pipe.json
+[ "$(settings file.json)" = "$(settings pipe.json)" ] && [ "$(grep '"frames"' file.json)" = "$(grep '"frames"' pipe.json)" ] ||
+  fail "adv_capture.ts: the file's advice is not the pipe's"
 "$quorvel" compare adv_tff.mpg > table.txt 2> /dev/null
 expect_message "facts" table.txt "The file says: mpeg2video yuv420p, field order tt, chroma sited left"
 expect_message "facts" table.txt "Scan read from the pictures: interlaced, top field first"
