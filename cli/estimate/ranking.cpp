@@ -32,9 +32,10 @@ double ChromaDisagreement(const std::vector<SettingScore>& byLuma) {
   return best <= 0 ? INFINITY : 10 * std::log10(lumaChoice / best);
 }
 
-// Vertical 3 first by less than kRepetitionTie on the luma over plain
-// vertical repetition (vertical 0, the same horizontal pass and spread):
-// repetition first.
+// Vertical 3 first by less than kRepetitionTie over plain vertical
+// repetition (vertical 0, the same horizontal pass and spread), on the
+// estimate that ranks (the luma's, or the two stand-ins' mean, which holds
+// the luma's lean to interpolating as well): repetition first.
 void PreferRepetitionInANearTie(std::vector<SettingScore>* byLuma) {
   if (byLuma->empty() || byLuma->front().setting.vertical != 3) return;
   const Setting& first = byLuma->front().setting;
@@ -58,9 +59,9 @@ Ranking RankEstimates(std::vector<SettingScore> byLuma, std::vector<SettingScore
     r.scores = std::move(byBoth);
   } else {
     LeaveTiesToTheChroma(&byLuma);
-    PreferRepetitionInANearTie(&byLuma);
     r.scores = std::move(byLuma);
   }
+  PreferRepetitionInANearTie(&r.scores);
   return r;
 }
 

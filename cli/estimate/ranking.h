@@ -1,9 +1,10 @@
 // How the estimate ranks the settings from its two stand-ins' scores: by the
 // luma stand-in, with the settings it cannot tell apart (within kLumaTie of
-// its best) in the chroma stand-in's order, and vertical 3 yielding to plain
-// repetition where it leads by less than kRepetitionTie; or by the mean of the two when
+// its best) in the chroma stand-in's order; or by the mean of the two when
 // the chroma stand-in finds the luma's choice more than kChromaDisagreement
-// worse than its own, a sign of colour edges the luma lacks.
+// worse than its own, a sign of colour edges the luma lacks. Either way,
+// vertical 3 yields to plain repetition where it leads by less than
+// kRepetitionTie.
 #pragma once
 
 #include <vector>

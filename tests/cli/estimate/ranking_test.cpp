@@ -51,6 +51,36 @@ const RankCase kRankCases[] = {
      true},
 };
 
+// Vertical 3 ahead of plain repetition (vertical 0) by less than 0.15 dB on
+// whichever estimate ranks yields to it: the luma's lean to interpolating
+// is in the two stand-ins' mean too.
+TEST(Ranking, VerticalThreeYieldsToRepetitionInANearTie) {
+  struct Case {
+    const char* name;
+    std::vector<SettingScore> byLuma, byBoth;
+    std::vector<int> expected;
+  } const cases[] = {
+      // 103 is 0.13 dB behind 100.
+      {"luma, 0.13 dB", {Score(3, 100, 50), Score(1, 101, 60), Score(0, 103, 55)}, {}, {0, 3, 1}},
+      // 104 is 0.17 dB behind: vertical 3 stands.
+      {"luma, 0.17 dB", {Score(3, 100, 50), Score(1, 101, 60), Score(0, 104, 55)}, {}, {3, 1, 0}},
+      // The chroma finds the luma's choice 3 dB worse: both rank, and in
+      // their mean vertical 3 leads repetition by 0.13 dB.
+      {"both, 0.13 dB",
+       {Score(3, 100, 100), Score(0, 110, 50)},
+       {Score(3, 100, 0), Score(1, 102, 0), Score(0, 103, 0)},
+       {0, 3, 1}},
+      {"both, 0.17 dB",
+       {Score(3, 100, 100), Score(0, 110, 50)},
+       {Score(3, 100, 0), Score(1, 102, 0), Score(0, 104, 0)},
+       {3, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    const Ranking r = RankEstimates(c.byLuma, c.byBoth);
+    EXPECT_EQ(Order(r.scores), c.expected) << c.name;
+  }
+}
+
 TEST(Ranking, TiesGoToTheChromaAndDisagreementToBoth) {
   const std::vector<SettingScore> byBoth = {Score(3, 1, 1), Score(2, 2, 2), Score(1, 3, 3)};
   for (const RankCase& c : kRankCases) {
