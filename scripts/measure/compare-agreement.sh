@@ -22,7 +22,10 @@
 #     across it; zoom, a slow zoom into its middle; shake, a hand-held camera
 #     (the window jitters) with fresh noise in every field; mover, a fixed
 #     camera on one part of the picture with a small piece of another part
-#     moving across it. Only pan is also made still.
+#     moving across it. Only pan is also made still. Two more, not by
+#     default, for clips too faint for any frame to tell their scan: glide,
+#     a slow pan a quarter of a pixel at a time; noisy, the picture held
+#     still under fresh noise every moment (its scans are read as still).
 #   - a video (.avi .mp4 .mkv .mov .mpg .webm .ogv) is scaled to half its
 #     width and height (its chroma then is true), 24 frames from the start
 #     or from START seconds.
@@ -95,10 +98,18 @@ for input in "${inputs[@]}"; do
       zoom) filter="$fit,zoompan=z='1+0.3*on/48':x='iw/2-iw/zoom/2':y='ih/2-ih/zoom/2':d=1:s=384x256:fps=50" ;;
       shake) filter="$fit,crop=384:256:x='(iw-384)/2+9*sin(19*t)+5*sin(47*t)':y='(ih-256)/2+6*sin(23*t)+4*sin(41*t)',noise=c0s=5:c0f=t+u:c1s=3:c1f=t+u:c2s=3:c2f=t+u" ;;
       mover) filter="$fit,split[a][b];[a]crop=384:256:0:0[bg];[b]crop=96:64:iw/2:ih/2[fg];[bg][fg]overlay=x='20+t*110':y='150+30*sin(3*t)'" ;;
+      glide) filter="$fit,scale=iw*4:ih*4,crop=1536:1024:x='t*16':y='t*6',scale=384:256:flags=area" ;;
+      noisy) filter="$fit,crop=384:256:0:0,noise=c0s=4:c0f=t+u:c1s=2:c1f=t+u:c2s=2:c2f=t+u" ;;
       *) echo "unknown motion $motion" >&2; exit 2 ;;
     esac
     scans "$src-$motion" -loop 1 -r 50 -i "$input" -- "$filter"
     [ "$motion" = pan ] && stills "$src-$motion" 5
+    if [ "$motion" = noisy ]; then # nothing moves: still, made by fields or whole
+      n=${#sources[@]}
+      sources[n - 3]="$src-$motion-t still"
+      sources[n - 2]="$src-$motion-b still"
+      sources[n - 1]="$src-$motion-p still-p"
+    fi
   done
 done
 
