@@ -94,12 +94,19 @@ bool EvenlySpaced(const std::string& packetTimes, double first, double rate) {
     if (end == line.c_str()) unknown += line.compare(0, 3, "N/A") == 0;
     else if (t >= first - 0.5 / rate) times.push_back(t);
   }
-  // A packet without a time (a program stream puts none on some) fills a
-  // frame's place; any other place left empty is a gap.
+  // Each packet a whole number of frames after the one before (a tenth of a
+  // frame's leeway for times rounded to the millisecond), or half a frame (a
+  // field's); a packet without a time (a program stream puts none on some)
+  // fills a frame's place, and any other place left empty is a gap.
   std::sort(times.begin(), times.end());
   int64_t empty = 0;
-  for (size_t i = 1; i < times.size(); ++i)
-    empty += std::max<int64_t>(0, std::llround((times[i] - times[i - 1]) * rate) - 1);
+  for (size_t i = 1; i < times.size(); ++i) {
+    const double frames = (times[i] - times[i - 1]) * rate;
+    const int64_t whole = std::llround(frames);
+    if (whole == 0 ? std::fabs(frames - 0.5) > 0.1 : std::fabs(frames - double(whole)) > 0.1)
+      return false;
+    empty += std::max<int64_t>(0, whole - 1);
+  }
   return !times.empty() && empty <= unknown;
 }
 

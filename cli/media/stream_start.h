@@ -30,9 +30,9 @@ bool ReadStreamStart(const FfmpegTools& tools, const std::string& path, StreamFa
 bool ParseFirstFrameTime(const std::string& framecrc, double* seconds);
 
 // Whether the packet times in `packetTimes` ("pts_time" lines), from the
-// first decoded frame's on, follow each other at `rate` frames a second or
-// closer (a packet per field), leaving no frame's place empty but for the
-// packets without a time.
+// first decoded frame's on, follow each other at `rate` frames a second (or
+// half a frame apart, a packet per field), leaving no frame's place empty
+// but for the packets without a time.
 bool EvenlySpaced(const std::string& packetTimes, double first, double rate);
 
 // The packets in `packetTimes` ("pts_time" lines) whose time is `from` or

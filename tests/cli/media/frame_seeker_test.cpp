@@ -226,6 +226,10 @@ TEST(StreamStart, ReadsFfmpegsListings) {
   EXPECT_FALSE(EvenlySpaced("2.02\n2.14\n", 2.02, 25));
   EXPECT_TRUE(EvenlySpaced("2.02\n2.04\n2.06\n", 2.02, 50));
   EXPECT_TRUE(EvenlySpaced("2.02\n2.10\nN/A\n", 2.02, 25));
+  // 25 then 30 frames a second, stated as their mean.
+  EXPECT_FALSE(EvenlySpaced("0.00\n0.04\n0.08\n0.1133\n0.1467\n", 0, 27.6));
+  // Times kept to the millisecond at 30000/1001.
+  EXPECT_TRUE(EvenlySpaced("0.000\n0.033\n0.067\n0.100\n", 0, 30000.0 / 1001));
 }
 
 }  // namespace
