@@ -117,7 +117,7 @@ void ScanReader::Add(FrameScan s) {
 
 void ScanReader::Add(const FrameReading& r) {
   Add(r.scan);
-  pooled_.Add(r.changing);
+  if (r.scan == FrameScan::kNoEvidence) pooled_.Add(r.changing);
 }
 
 namespace {

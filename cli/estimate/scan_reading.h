@@ -23,9 +23,11 @@
 // Motion too slow or too small for any frame to tell alone (colours drifting
 // a level a frame, a hand-held camera barely moving) still combs the weaves
 // as the scan says. Every pixel that changes at all is measured too, and
-// where too few frames tell, those sums pooled over the clip are read as
-// one frame: noise combs every weave alike, so what the pooled weaves
-// differ by is the motion's.
+// where too few frames tell, those sums of the frames that do not tell,
+// pooled over the clip, are read as one frame: noise combs every weave
+// alike, so what the pooled weaves differ by is the motion's. A frame that
+// tells alone (a cut in a still shot) has had its say and stays out of the
+// pool, which it would outweigh.
 #pragma once
 
 #include <cstdint>
@@ -91,7 +93,7 @@ class ScanReader {
 
  private:
   ScanVerdict counts_;
-  FrameCombing pooled_;  // every frame's faint motion
+  FrameCombing pooled_;  // the faint motion of the frames that do not tell alone
 };
 
 // "interlaced, top field first", "progressive", "still (both readings fit)",

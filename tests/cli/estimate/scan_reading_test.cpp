@@ -105,5 +105,24 @@ TEST(ScanReader, ReadsMotionTooFaintForAnyFrameFromTheClipPooled) {
   }
 }
 
+// A cut in such a clip (its picture turned negative halfway) tells alone,
+// progressive, as any frame unlike the one before it does; it has had its
+// say, and the faint motion of the rest, pooled without it, reads the scan.
+TEST(ScanReader, ACutStaysOutOfThePooledFaintMotion) {
+  std::vector<Planes> clip = SlowClip('t', 12);
+  for (size_t n = 6; n < clip.size(); ++n)
+    for (uint16_t& y : clip[n].y) y = uint16_t(255 - y);
+  ScanReader reader;
+  for (size_t n = 1; n < clip.size(); ++n) {
+    const FrameReading r = ReadFrame(clip[n], clip[n - 1]);
+    EXPECT_EQ(r.scan, n == 6 ? FrameScan::kProgressive : FrameScan::kNoEvidence) << n;
+    reader.Add(r);
+  }
+  const ScanVerdict v = reader.Verdict();
+  EXPECT_TRUE(v.pooled);
+  EXPECT_EQ(v.scan, ScanVerdict::Scan::kInterlaced) << DescribeVerdict(v);
+  EXPECT_EQ(v.order, 't') << DescribeVerdict(v);
+}
+
 }  // namespace
 }  // namespace quorvel::cli
