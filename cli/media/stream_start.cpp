@@ -36,7 +36,20 @@ std::vector<std::string> Lines(const std::string& text) {
 
 }  // namespace
 
+bool LandsBeforeAKeyFrameSafely(const StreamFacts& facts) {
+  // MP4, Matroska and AVI are sought through their index, to a key frame.
+  for (const char* indexed : {"mov,mp4", "matroska", "avi"})
+    if (facts.container.compare(0, std::char_traits<char>::length(indexed), indexed) == 0)
+      return true;
+  // Decoders that wait for a key frame (or decode every frame alone); the
+  // HEVC decoder starts on any picture and its output then loses frames.
+  for (const char* codec : {"h264", "mpeg2video", "mpeg1video", "dvvideo", "mjpeg"})
+    if (facts.codec == codec) return true;
+  return false;
+}
+
 bool ReadStreamStart(const FfmpegTools& tools, const std::string& path, StreamFacts* facts) {
+  if (!LandsBeforeAKeyFrameSafely(*facts)) return false;
   // The frames decoded as a reading of the whole stream decodes them, their
   // own timestamps kept (-copyts) at a fine time base; the first one listed.
   const std::vector<std::string> args = {"-nostdin",

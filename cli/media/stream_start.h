@@ -18,10 +18,17 @@
 
 namespace quorvel::cli {
 
+// Whether a seek that lands between key frames leaves the decoder whole: the
+// file is sought to a key frame through its index, or the decoder gives
+// nothing before the first key frame it meets. Elsewhere (HEVC in a
+// transport stream) the frames are read in turn.
+bool LandsBeforeAKeyFrameSafely(const StreamFacts& facts);
+
 // Sets facts->startTime to the time of the first frame ffmpeg decodes from
 // `path`'s stream, in the stream's own timestamps (the decoder runs up to
-// that frame and stops), once its first seconds' packets are seen to come
-// at its stated rate. False when no frame could be decoded, its time is not
+// that frame and stops), once its first seconds' packets are seen to come at
+// its stated rate. False where a seek cannot be trusted
+// (LandsBeforeAKeyFrameSafely), no frame could be decoded, its time is not
 // known, or the packets leave a gap: the frames are then not found by time.
 bool ReadStreamStart(const FfmpegTools& tools, const std::string& path, StreamFacts* facts);
 

@@ -211,6 +211,21 @@ TEST(StreamStart, RefusesFramesThatLeaveGaps) {
   EXPECT_FALSE(ReadStreamStart(tools, path, &facts));
 }
 
+// HEVC in a transport stream: its decoder starts on whatever picture a seek
+// lands on, and then loses frames; it is read in turn. In MP4 it is sought.
+TEST(StreamStart, LeavesHevcOutsideAnIndexToBeReadInTurn) {
+  StreamFacts facts;
+  facts.codec = "hevc";
+  facts.container = "mpegts";
+  EXPECT_FALSE(LandsBeforeAKeyFrameSafely(facts));
+  facts.container = "mov,mp4,m4a,3gp,3g2,mj2";
+  EXPECT_TRUE(LandsBeforeAKeyFrameSafely(facts));
+  facts = StreamFacts();
+  facts.codec = "h264";
+  facts.container = "mpegts";
+  EXPECT_TRUE(LandsBeforeAKeyFrameSafely(facts));
+}
+
 TEST(StreamStart, ReadsFfmpegsListings) {
   double t = 0;
   ASSERT_TRUE(
