@@ -30,28 +30,11 @@ struct Run {
 // and decoding overlap with the scoring of the frames already had.
 constexpr size_t kRunsAhead = 2;
 
-// Whether the file's streams are all declared in its headers (a transport
-// stream's program tables, a Matroska or MP4 header), so that ffmpeg need not
-// read and decode its first seconds to find them before it seeks: the most of
-// what a run costs. Elsewhere (a program stream finds its streams only by
-// reading them) ffmpeg probes as usual.
-bool DeclaresStreams(const StreamFacts& facts) {
-  return facts.container == "mpegts" || facts.container.compare(0, 7, "mov,mp4") == 0 ||
-         facts.container.compare(0, 8, "matroska") == 0;
-}
-
-// The arguments that spare ffmpeg and ffprobe their probing where the file
-// declares its streams.
-std::vector<std::string> ProbeLittle(const StreamFacts& facts) {
-  if (!DeclaresStreams(facts)) return {};
-  return {"-probesize", "32", "-analyzeduration", "0"};
-}
-
 // The stream's packets within `interval` (ffprobe's -read_intervals), one
 // line each of the packet `entries` asked, comma-separated; nothing decoded.
 bool ReadPackets(const FfmpegTools& tools, const std::string& path, const StreamFacts& facts,
                  const std::string& interval, const std::string& entries, std::string* output) {
-  std::vector<std::string> args = ProbeLittle(facts);
+  std::vector<std::string> args = LittleProbing(facts);
   args.insert(args.end(), {"-v", "error", "-read_intervals", interval, "-select_streams",
                            std::to_string(facts.index), "-show_entries", "packet=" + entries, "-of",
                            "csv=p=0", FileUrl(path)});
@@ -68,19 +51,16 @@ bool Indexed(const StreamFacts& facts) {
          facts.container.compare(0, 8, "matroska") == 0;
 }
 
-// How far the stream's first seconds are read for its key frames.
+// How far the stream's first seconds are read for their spacing and key frames.
 constexpr double kKeyFrameWindow = 12.0;
 
 // How much earlier than a frame a file without an index must be sought for
-// a key frame to come between: the longest gap between key frames in the
-// stream's first seconds (packets read, nothing decoded), and four frames
-// for B-frames shown before their key frame. False when that window holds
+// a key frame to come between: the longest gap between key frames among
+// `packets` (the stream's first seconds' "pts_time,flags" lines), and four
+// frames for B-frames shown before their key frame. False when they hold
 // fewer than two key frames.
-bool SeekLead(const FfmpegTools& tools, const std::string& path, const StreamFacts& facts,
-              double* lead) {
-  std::string output;
-  if (!ReadPackets(tools, path, facts, "%+" + Seconds(kKeyFrameWindow), "pts_time,flags", &output))
-    return false;
+bool KeyFrameLead(const std::string& packets, const StreamFacts& facts, double* lead) {
+  const std::string& output = packets;
   std::vector<double> keys;
   for (size_t at = 0; at < output.size();) {
     const size_t end = std::min(output.find('\n', at), output.size());
@@ -106,7 +86,7 @@ bool StartRun(const FfmpegTools& tools, const std::string& path, const StreamFac
               const Run& run, double lead, ChildProcess* child, std::string* error) {
   std::vector<std::string> args = DecodeArguments(path, facts);
   AddSeekArguments(facts, run.first, FramesPerSecond(facts.averageRate), lead, &args);
-  const std::vector<std::string> little = ProbeLittle(facts);
+  const std::vector<std::string> little = LittleProbing(facts);
   args.insert(args.begin() + 4, little.begin(), little.end());
   // One decoding thread: runs go side by side already, and a lone thread
   // wastes nothing on the few frames a run decodes.
@@ -222,7 +202,7 @@ bool CountFrames(const FfmpegTools& tools, const std::string& path, const Stream
 }
 
 // Frames decoded before the counted end to make sure of it.
-constexpr int64_t kEndFrames = 25;
+constexpr int64_t kEndFrames = 10;
 
 // The count made sure of: the stream decoded from kEndFrames before the
 // `counted` end to its true one, and the frames that come counted. Where a
@@ -251,8 +231,15 @@ bool CountToTheEnd(const FfmpegTools& tools, const std::string& path, const Stre
 bool PlanSeeking(const FfmpegTools& tools, const std::string& path, const StreamFacts& facts,
                  SeekPlan* plan, std::string* error) {
   if (!CanSeek(facts)) return false;
+  // The first seconds' packets: they must come at the stated rate (a file may
+  // state one, Matroska its default duration, and hold fewer frames), and
+  // their key frames tell how far back a frame must be sought.
+  std::string first;
+  if (!ReadPackets(tools, path, facts, "%+" + Seconds(kKeyFrameWindow), "pts_time,flags", &first) ||
+      !EvenlySpaced(first, facts.startTime, FramesPerSecond(facts.averageRate)))
+    return false;
   plan->lead = 0;
-  if (!Indexed(facts) && !SeekLead(tools, path, facts, &plan->lead)) return false;
+  if (!Indexed(facts) && !KeyFrameLead(first, facts, &plan->lead)) return false;
   int64_t counted = 0;
   return CountFrames(tools, path, facts, &counted, error) &&
          CountToTheEnd(tools, path, facts, plan->lead, counted, &plan->frames);

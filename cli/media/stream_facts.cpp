@@ -144,6 +144,14 @@ double FramesPerSecond(const std::string& rate) {
 
 std::string FileUrl(const std::string& path) { return "file:" + path; }
 
+std::vector<std::string> LittleProbing(const StreamFacts& facts) {
+  const bool declares = facts.container == "mpegts" ||
+                        facts.container.compare(0, 7, "mov,mp4") == 0 ||
+                        facts.container.compare(0, 8, "matroska") == 0;
+  if (!declares) return {};
+  return {"-probesize", "32", "-analyzeduration", "0"};
+}
+
 std::string SitingTag(const std::string& chromaLocation) {
   if (chromaLocation == "left") return "420mpeg2";
   if (chromaLocation == "center") return "420jpeg";

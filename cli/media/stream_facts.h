@@ -56,6 +56,13 @@ std::string FileUrl(const std::string& path);
 // "30000/1001" as frames a second; 0 when not a rate.
 double FramesPerSecond(const std::string& rate);
 
+// The arguments that spare ffmpeg and ffprobe their probing (reading and
+// decoding the file's first seconds to find its streams) where the file
+// declares its streams in its headers: a transport stream's program tables,
+// a Matroska or MP4 header. Elsewhere (a program stream finds its streams
+// only by reading them) none: ffmpeg probes as usual.
+std::vector<std::string> LittleProbing(const StreamFacts& facts);
+
 // The chroma siting's C tag a YUV4MPEG2 stream gives it at 8 bits: "420mpeg2"
 // (left), "420jpeg" (center), "420paldv" (top left); "" for the others.
 std::string SitingTag(const std::string& chromaLocation);

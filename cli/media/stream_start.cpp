@@ -16,10 +16,6 @@ std::string Seconds(double t) {
   return text;
 }
 
-// How much of the stream's start is read to see that its frames come at
-// its stated rate.
-constexpr double kSpacingWindowSeconds = 12;
-
 // The lines of `text`, without their ends.
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -52,46 +48,16 @@ bool ReadStreamStart(const FfmpegTools& tools, const std::string& path, StreamFa
   if (!LandsBeforeAKeyFrameSafely(*facts)) return false;
   // The frames decoded as a reading of the whole stream decodes them, their
   // own timestamps kept (-copyts) at a fine time base; the first one listed.
-  const std::vector<std::string> args = {"-nostdin",
-                                         "-hide_banner",
-                                         "-loglevel",
-                                         "error",
-                                         "-copyts",
-                                         "-i",
-                                         FileUrl(path),
-                                         "-map",
-                                         "0:" + std::to_string(facts->index),
-                                         "-frames:v",
-                                         "1",
-                                         "-enc_time_base:v",
-                                         "1/90000",
-                                         "-c:v",
-                                         "wrapped_avframe",
-                                         "-f",
-                                         "framecrc",
-                                         "pipe:1"};
+  std::vector<std::string> args = LittleProbing(*facts);
+  args.insert(args.end(),
+              {"-nostdin", "-hide_banner", "-loglevel", "error", "-copyts", "-i", FileUrl(path),
+               "-map", "0:" + std::to_string(facts->index), "-frames:v", "1", "-enc_time_base:v",
+               "1/90000", "-c:v", "wrapped_avframe", "-f", "framecrc", "pipe:1"});
   std::string output, error;
   bool notFound = false;
   double first = 0;
   if (!RunForOutput(tools.Program("ffmpeg"), args, &output, &notFound, &error) ||
       !ParseFirstFrameTime(output, &first))
-    return false;
-  // The first seconds' packets, which must come at the stated rate: a file
-  // may state one (Matroska its default duration) and hold fewer frames.
-  const std::vector<std::string> packetArgs = {"-v",
-                                               "error",
-                                               "-read_intervals",
-                                               "%+" + Seconds(kSpacingWindowSeconds),
-                                               "-select_streams",
-                                               std::to_string(facts->index),
-                                               "-show_entries",
-                                               "packet=pts_time",
-                                               "-of",
-                                               "csv=p=0",
-                                               FileUrl(path)};
-  output.clear();
-  if (!RunForOutput(tools.Program("ffprobe"), packetArgs, &output, &notFound, &error) ||
-      !EvenlySpaced(output, first, FramesPerSecond(facts->averageRate)))
     return false;
   facts->startTime = first;
   return true;

@@ -26,17 +26,18 @@ bool LandsBeforeAKeyFrameSafely(const StreamFacts& facts);
 
 // Sets facts->startTime to the time of the first frame ffmpeg decodes from
 // `path`'s stream, in the stream's own timestamps (the decoder runs up to
-// that frame and stops), once its first seconds' packets are seen to come at
-// its stated rate. False where a seek cannot be trusted
-// (LandsBeforeAKeyFrameSafely), no frame could be decoded, its time is not
-// known, or the packets leave a gap: the frames are then not found by time.
+// that frame and stops). False where a seek cannot be trusted
+// (LandsBeforeAKeyFrameSafely), no frame could be decoded or its time is not
+// known: the frames are then not found by time. (That its first packets
+// come at its stated rate is PlanSeeking's to see.)
 bool ReadStreamStart(const FfmpegTools& tools, const std::string& path, StreamFacts* facts);
 
 // The time in seconds of the first frame in framecrc's listing of ffmpeg's
 // output at a time base of 1/90000 (ReadStreamStart's).
 bool ParseFirstFrameTime(const std::string& framecrc, double* seconds);
 
-// Whether the packet times in `packetTimes` ("pts_time" lines), from the
+// Whether the packet times in `packetTimes` (lines that start with a
+// pts_time, as ffprobe's csv lists them), from the
 // first decoded frame's on, follow each other at `rate` frames a second (or
 // half a frame apart, a packet per field), leaving no frame's place empty
 // but for the packets without a time.

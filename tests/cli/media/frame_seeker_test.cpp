@@ -54,8 +54,13 @@ TEST(FrameSeeker, FindsTheFramesDecodingFindsInEachContainer) {
       "-c:v libx264 -g 25 -c:a mp2 -f mpegts " + dir.File("cut.ts"),
       "-c:v libx264 -g 20 -movflags +faststart -c:a aac " + dir.File("cut.mp4")};
   for (const std::string& f : files) ASSERT_EQ(std::system((source + f).c_str()), 0) << f;
+  // Long enough that the cut lies past the first seconds whose packets are
+  // read for their spacing: the spacing seen there is whole.
+  const std::string longer =
+      "ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=s=96x64:r=25:d=20 "
+      "-f lavfi -i sine=d=20 -shortest ";
   for (const std::string& f : cut) {
-    ASSERT_EQ(std::system((source + f).c_str()), 0) << f;
+    ASSERT_EQ(std::system((longer + f).c_str()), 0) << f;
     const std::string path = f.substr(f.rfind(' ') + 1);
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
@@ -195,7 +200,7 @@ TEST(FrameSeeker, NumbersFramesFromTheFirstDecodedOneInCutStreams) {
 
 // A Matroska file states 25 frames a second from its default duration and
 // holds 10: its frames are not found by time, but read in turn.
-TEST(StreamStart, RefusesFramesThatLeaveGaps) {
+TEST(FrameSeeker, RefusesFramesThatLeaveGaps) {
   test::ScratchDir dir;
   const std::string path = dir.File("gaps.mkv");
   ASSERT_EQ(std::system(("ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=s=96x64:r=10:d=3 "
@@ -208,7 +213,9 @@ TEST(StreamStart, RefusesFramesThatLeaveGaps) {
   std::string error;
   ASSERT_TRUE(ProbeVideoStream(tools, path, -1, &facts, &error)) << error;
   ASSERT_TRUE(CanSeek(facts));
-  EXPECT_FALSE(ReadStreamStart(tools, path, &facts));
+  ASSERT_TRUE(ReadStreamStart(tools, path, &facts));
+  SeekPlan plan;
+  EXPECT_FALSE(PlanSeeking(tools, path, facts, &plan, &error));
 }
 
 // HEVC in a transport stream: its decoder starts on whatever picture a seek
