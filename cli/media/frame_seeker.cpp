@@ -54,11 +54,17 @@ bool Indexed(const StreamFacts& facts) {
 // How far the stream's first seconds are read for their spacing and key frames.
 constexpr double kKeyFrameWindow = 12.0;
 
+// How long before its time a picture may be muxed: a large key frame fills
+// the decoder's buffer ahead of it, and a seek by time lands by the packets'
+// times, so one landing just before a key frame's time may be past its
+// packets (a 1080i key frame was missed with no such margin).
+constexpr double kMuxedAhead = 1.0;
+
 // How much earlier than a frame a file without an index must be sought for
 // a key frame to come between: the longest gap between key frames among
 // `packets` (the stream's first seconds' "pts_time,flags" lines), and four
-// frames for B-frames shown before their key frame. False when they hold
-// fewer than two key frames.
+// frames for B-frames shown before their key frame, and kMuxedAhead. False
+// when they hold fewer than two key frames.
 bool KeyFrameLead(const std::string& packets, const StreamFacts& facts, double* lead) {
   const std::string& output = packets;
   std::vector<double> keys;
@@ -76,7 +82,7 @@ bool KeyFrameLead(const std::string& packets, const StreamFacts& facts, double* 
   if (keys.size() < 2) return false;
   double gap = 0;
   for (size_t i = 1; i < keys.size(); ++i) gap = std::max(gap, keys[i] - keys[i - 1]);
-  *lead = gap + 4 / FramesPerSecond(facts.averageRate);
+  *lead = gap + 4 / FramesPerSecond(facts.averageRate) + kMuxedAhead;
   return true;
 }
 
