@@ -48,11 +48,29 @@ bool ReadStreamStart(const FfmpegTools& tools, const std::string& path, StreamFa
   if (!LandsBeforeAKeyFrameSafely(*facts)) return false;
   // The frames decoded as a reading of the whole stream decodes them, their
   // own timestamps kept (-copyts) at a fine time base; the first one listed.
+  // The packets before it fail to decode, and with a single frame decoded
+  // those failures would make ffmpeg end with an error (-max_error_rate).
   std::vector<std::string> args = LittleProbing(*facts);
-  args.insert(args.end(),
-              {"-nostdin", "-hide_banner", "-loglevel", "error", "-copyts", "-i", FileUrl(path),
-               "-map", "0:" + std::to_string(facts->index), "-frames:v", "1", "-enc_time_base:v",
-               "1/90000", "-c:v", "wrapped_avframe", "-f", "framecrc", "pipe:1"});
+  args.insert(args.end(), {"-nostdin",
+                           "-hide_banner",
+                           "-loglevel",
+                           "error",
+                           "-max_error_rate",
+                           "1",
+                           "-copyts",
+                           "-i",
+                           FileUrl(path),
+                           "-map",
+                           "0:" + std::to_string(facts->index),
+                           "-frames:v",
+                           "1",
+                           "-enc_time_base:v",
+                           "1/90000",
+                           "-c:v",
+                           "wrapped_avframe",
+                           "-f",
+                           "framecrc",
+                           "pipe:1"});
   std::string output, error;
   bool notFound = false;
   double first = 0;

@@ -233,6 +233,29 @@ TEST(StreamStart, LeavesHevcOutsideAnIndexToBeReadInTurn) {
   EXPECT_TRUE(LandsBeforeAKeyFrameSafely(facts));
 }
 
+// Cut just after a key frame: a second of packets that cannot be decoded
+// comes before the first frame, and ffmpeg, having decoded one frame, would
+// end with an error for so many failures.
+TEST(StreamStart, FindsTheFirstFrameAfterASecondOfUndecodablePackets) {
+  test::ScratchDir dir;
+  const std::string path = dir.File("late.ts");
+  ASSERT_EQ(std::system(("cd " + dir.Path() +
+                         " && ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=s=96x64:r=25:d=4 "
+                         "-c:v libx264 -g 25 -bf 2 -x264-params repeat-headers=1 full.ts && "
+                         "pos=$(ffprobe -v error -select_streams 0 -show_entries packet=pos,flags "
+                         "-of csv=p=0 full.ts | grep K | sed -n 2p | cut -d, -f1) && "
+                         "tail -c +$(( (pos / 188 + 2) * 188 + 1 )) full.ts > late.ts")
+                            .c_str()),
+            0);
+  FfmpegTools tools;
+  StreamFacts facts;
+  std::string error;
+  ASSERT_TRUE(ProbeVideoStream(tools, path, -1, &facts, &error)) << error;
+  const double start = facts.startTime;
+  ASSERT_TRUE(ReadStreamStart(tools, path, &facts));
+  EXPECT_GT(facts.startTime, start + 0.5);  // the next key frame's, a second on
+}
+
 TEST(StreamStart, ReadsFfmpegsListings) {
   double t = 0;
   ASSERT_TRUE(
