@@ -110,11 +110,8 @@ bool FrameSource::LengthForSeeking(int64_t* frames) {
     int64_t n = 0;
     bool counted = false;
     if (facts_.index >= 0) {
-      // Frames are numbered from the first one decoded, as a reading of
-      // the whole stream numbers them.
-      counted = CanSeek(facts_) && ReadStreamStart(media_.tools, path_, &facts_) &&
-                PlanSeeking(media_.tools, path_, facts_, &seekPlan_, &error) &&
-                seekPlan_.frames > 0;
+      counted =
+          PlanSeeking(media_.tools, path_, &facts_, &seekPlan_, &error) && seekPlan_.frames > 0;
       n = seekPlan_.frames;
     } else {
       // A YUV4MPEG2 file: its frames found from their FRAME lines, before any is read.

@@ -234,9 +234,12 @@ bool CountToTheEnd(const FfmpegTools& tools, const std::string& path, const Stre
 
 }  // namespace
 
-bool PlanSeeking(const FfmpegTools& tools, const std::string& path, const StreamFacts& facts,
+bool PlanSeeking(const FfmpegTools& tools, const std::string& path, StreamFacts* found,
                  SeekPlan* plan, std::string* error) {
-  if (!CanSeek(facts)) return false;
+  // Frames are numbered from the first one decoded, as a reading of the
+  // whole stream numbers them.
+  if (!CanSeek(*found) || !ReadStreamStart(tools, path, found)) return false;
+  const StreamFacts& facts = *found;
   // The first seconds' packets: they must come at the stated rate (a file may
   // state one, Matroska its default duration, and hold fewer frames), and
   // their key frames tell how far back a frame must be sought.

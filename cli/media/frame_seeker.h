@@ -25,13 +25,14 @@ struct SeekPlan {
   double lead = 0;
 };
 
-// The plan for `path`'s video stream: its frames counted without decoding
-// it (from the times of its last packets, else every packet counted), the
-// last made sure of by seeking to it; the lead from the gaps between key
-// frames in its first seconds. False where it cannot be sought (a variable
-// rate, too few key frames to tell, a length not to be had): then the
-// stream is read in turn.
-bool PlanSeeking(const FfmpegTools& tools, const std::string& path, const StreamFacts& facts,
+// The plan for `path`'s video stream: its first decoded frame's time found
+// (facts->startTime, ReadStreamStart), its frames counted without decoding
+// them (from the times of its last packets, else every packet counted), the
+// count made sure of by decoding its last frames; the lead from the gaps
+// between key frames in its first seconds. False where it cannot be sought
+// (a variable rate, packets that leave gaps, too few key frames to tell, a
+// length not to be had): then the stream is read in turn.
+bool PlanSeeking(const FfmpegTools& tools, const std::string& path, StreamFacts* facts,
                  SeekPlan* plan, std::string* error);
 
 // Whether frames can be found by time: a constant, known frame rate.

@@ -77,7 +77,7 @@ TEST(FrameSeeker, FindsTheFramesDecodingFindsInEachContainer) {
     std::string error;
     ASSERT_TRUE(ProbeVideoStream(tools, path, -1, &facts, &error)) << error;
     SeekPlan plan;
-    ASSERT_TRUE(PlanSeeking(tools, path, facts, &plan, &error)) << error;
+    ASSERT_TRUE(PlanSeeking(tools, path, &facts, &plan, &error)) << error;
     ASSERT_EQ(plan.frames, int64_t(all.size()));
     // The first, frames in and across groups of pictures, the last.
     std::vector<int64_t> wanted = {0, 1, 11, 12, 13, 24, 25, 37, 50, 51, 63, 78, 79};
@@ -117,7 +117,7 @@ TEST(FrameSeeker, LeavesAStreamWithoutKeyFramesToBeReadInTurn) {
   std::string error;
   ASSERT_TRUE(ProbeVideoStream(tools, path, -1, &facts, &error)) << error;
   SeekPlan plan;
-  EXPECT_FALSE(PlanSeeking(tools, path, facts, &plan, &error));
+  EXPECT_FALSE(PlanSeeking(tools, path, &facts, &plan, &error));
 }
 
 // Files as cameras and broadcasts leave them, whose first decoded frame is
@@ -174,9 +174,8 @@ TEST(FrameSeeker, NumbersFramesFromTheFirstDecodedOneInCutStreams) {
               0);
     const std::vector<Planes> all = DecodeAll(path + ".y4m");
     ASSERT_GT(all.size(), 40u);
-    ASSERT_TRUE(ReadStreamStart(tools, path, &facts));
     SeekPlan plan;
-    ASSERT_TRUE(PlanSeeking(tools, path, facts, &plan, &error)) << error;
+    ASSERT_TRUE(PlanSeeking(tools, path, &facts, &plan, &error)) << error;
     EXPECT_EQ(plan.frames, int64_t(all.size()));
     const int64_t last = int64_t(all.size()) - 1;
     const std::vector<int64_t> wanted = {0,  1,  2,  7,  13, 20, 21,       33,
@@ -213,9 +212,10 @@ TEST(FrameSeeker, RefusesFramesThatLeaveGaps) {
   std::string error;
   ASSERT_TRUE(ProbeVideoStream(tools, path, -1, &facts, &error)) << error;
   ASSERT_TRUE(CanSeek(facts));
-  ASSERT_TRUE(ReadStreamStart(tools, path, &facts));
+  StreamFacts started = facts;
+  ASSERT_TRUE(ReadStreamStart(tools, path, &started));  // its start is found: the gaps refuse it
   SeekPlan plan;
-  EXPECT_FALSE(PlanSeeking(tools, path, facts, &plan, &error));
+  EXPECT_FALSE(PlanSeeking(tools, path, &facts, &plan, &error));
 }
 
 // HEVC in a transport stream: its decoder starts on whatever picture a seek
