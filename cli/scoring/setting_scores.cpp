@@ -71,29 +71,57 @@ void SettingComparison::Rebuild(const Planes& in420, const Setting& setting, Pla
   RunOnSpread(setting, in420.width, in420.height, in420.bitDepth, out444);
 }
 
-FrameErrors SettingComparison::Measure(const Planes& target, const Planes& in420) {
+FrameErrors SettingComparison::Measure(const Planes& target, const Planes& in420,
+                                       const std::vector<uint8_t>* region) {
   Spread(in420);
   FrameErrors e;
   e.samples = uint64_t(target.width) * uint64_t(target.height);
+  FindRuns(target.width, target.height, region);
+  if (region != nullptr)
+    e.regionSamples = uint64_t(
+        std::count_if(region->begin(), region->end(), [](uint8_t flag) { return flag != 0; }));
   // The filter rebuilds Cb and Cr alike, so where both planes are one
   // (the luma standing in for each), their errors are one too.
   const bool alike = target.cb == target.cr && in420.cb == in420.cr;
   for (const Setting& setting : settings_) {
     work_ = spread_;
     plugin_.Process(setting.Controls(), work_.data(), target.width, target.height, target.width);
-    uint64_t cb = 0, cr = 0;
-    ChromaErrors(target, alike, &cb, &cr);
+    uint64_t cb = 0, cr = 0, regionCb = 0, regionCr = 0;
+    ChromaErrors(target, alike, &cb, &cr, &regionCb, &regionCr);
     e.cb.push_back(cb);
     e.cr.push_back(alike ? cb : cr);
+    if (region != nullptr) {
+      e.regionCb.push_back(regionCb);
+      e.regionCr.push_back(alike ? regionCb : regionCr);
+    }
   }
   return e;
+}
+
+void SettingComparison::FindRuns(int32_t w, int32_t h, const std::vector<uint8_t>* region) {
+  rowRuns_.assign(size_t(h) + 1, 0);
+  regionRuns_.clear();
+  if (region == nullptr) return;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* flags = region->data() + size_t(y) * size_t(w);
+    for (int32_t x = 0; x < w;) {
+      if (flags[x] == 0) {
+        ++x;
+        continue;
+      }
+      const int32_t start = x;
+      while (x < w && flags[x] != 0) ++x;
+      regionRuns_.emplace_back(start, x - start);
+    }
+    rowRuns_[size_t(y) + 1] = regionRuns_.size();
+  }
 }
 
 // Each row is read back and compared while it is in cache: a frame read back
 // whole and then compared went to memory and back for nothing, most of what
 // a setting's score cost.
-void SettingComparison::ChromaErrors(const Planes& target, bool cbOnly, uint64_t* cb,
-                                     uint64_t* cr) {
+void SettingComparison::ChromaErrors(const Planes& target, bool cbOnly, uint64_t* cb, uint64_t* cr,
+                                     uint64_t* regionCb, uint64_t* regionCr) {
   const int32_t w = target.width;
   rowY_.resize(size_t(w));
   rowCb_.resize(size_t(w));
@@ -104,6 +132,11 @@ void SettingComparison::ChromaErrors(const Planes& target, bool cbOnly, uint64_t
                       rowCr_.data());
     *cb += SquaredError(target.cb.data() + at, rowCb_.data(), size_t(w));
     if (!cbOnly) *cr += SquaredError(target.cr.data() + at, rowCr_.data(), size_t(w));
+    for (size_t r = rowRuns_[size_t(row)]; r < rowRuns_[size_t(row) + 1]; ++r) {
+      const size_t x = size_t(regionRuns_[r].first), n = size_t(regionRuns_[r].second);
+      *regionCb += SquaredError(target.cb.data() + at + x, rowCb_.data() + x, n);
+      if (!cbOnly) *regionCr += SquaredError(target.cr.data() + at + x, rowCr_.data() + x, n);
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/scoring/psnr.h"
@@ -60,6 +61,9 @@ struct SettingScore {
 struct FrameErrors {
   std::vector<uint64_t> cb, cr;
   uint64_t samples = 0;  // per plane
+  // The same within a region the caller marked, when it marked one.
+  std::vector<uint64_t> regionCb, regionCr;
+  uint64_t regionSamples = 0;
 };
 
 // Errors pooled over frames, per setting.
@@ -91,8 +95,10 @@ class SettingComparison {
   const std::vector<Setting>& Settings() const { return settings_; }
 
   // Rebuilds a 4:2:0 frame under every setting and measures its Cb and Cr
-  // against `target`'s (full size). Frames may differ in size.
-  FrameErrors Measure(const Planes& target, const Planes& in420);
+  // against `target`'s (full size). Frames may differ in size. With `region`
+  // (a flag per sample of the frame), the errors where it is set as well.
+  FrameErrors Measure(const Planes& target, const Planes& in420,
+                      const std::vector<uint8_t>* region = nullptr);
 
   // Subsamples one 4:4:4 frame (MPEG-2 siting, by the spread's scan), scores
   // it against itself and pools the errors.
@@ -110,10 +116,13 @@ class SettingComparison {
 
  private:
   void Spread(const Planes& in420);
+  void FindRuns(int32_t w, int32_t h, const std::vector<uint8_t>* region);
   void RunOnSpread(const Setting& setting, int32_t w, int32_t h, int bitDepth, Planes* out444);
   // The squared Cb and Cr errors of the rebuilt frame in work_ against
-  // `target`'s (Cb's alone with `cbOnly`).
-  void ChromaErrors(const Planes& target, bool cbOnly, uint64_t* cb, uint64_t* cr);
+  // `target`'s (Cb's alone with `cbOnly`); within the runs of regionRuns_
+  // as well, where there are any.
+  void ChromaErrors(const Planes& target, bool cbOnly, uint64_t* cb, uint64_t* cr,
+                    uint64_t* regionCb, uint64_t* regionCr);
 
   const host::PluginHost& plugin_;
   bool interlaced_;
@@ -122,6 +131,10 @@ class SettingComparison {
   Planes frame420_;
   std::vector<YccPixel> spread_, work_;
   std::vector<uint16_t> rowY_, rowCb_, rowCr_;
+  // The region Measure was given, as runs of flagged samples: per row, its
+  // runs' starts and lengths within the row, rowRuns_[row] .. [row + 1].
+  std::vector<size_t> rowRuns_;
+  std::vector<std::pair<int32_t, int32_t>> regionRuns_;
 };
 
 }  // namespace quorvel::cli

@@ -31,7 +31,8 @@ Planes RandomPlanes(std::mt19937& rng, int32_t w, int32_t h, int32_t cw, int32_t
 // Measure scores each row as it is rebuilt, and scores Cr by Cb's error where
 // the two planes are one (the luma standing in for both): its errors must be
 // those of each setting's whole rebuilt frame, Cb and Cr alike or not, on
-// odd sizes, both spreads and at 8 and 16 bits.
+// odd sizes, both spreads and at 8 and 16 bits; within a region given
+// (random flags, runs of every length), those of its samples alone.
 TEST(SettingComparison, MeasuresWhatEachSettingRebuilds) {
   std::mt19937 rng(test::Seed());
   struct Case {
@@ -51,14 +52,25 @@ TEST(SettingComparison, MeasuresWhatEachSettingRebuilds) {
         in420.cr = in420.cb;
         target.cr = target.cb;
       }
+      std::vector<uint8_t> region(size_t(c.w) * size_t(c.h));
+      for (uint8_t& flag : region) flag = uint8_t(rng() % 3 == 0);
       SettingComparison comparison(test::BuiltPlugin(), interlaced);
-      const FrameErrors e = comparison.Measure(target, in420);
+      const FrameErrors e = comparison.Measure(target, in420, &region);
       ASSERT_EQ(e.cb.size(), comparison.Settings().size());
+      ASSERT_EQ(e.regionCb.size(), comparison.Settings().size());
       for (size_t i = 0; i < comparison.Settings().size(); ++i) {
         Planes rebuilt;
         comparison.Rebuild(in420, comparison.Settings()[i], &rebuilt);
         EXPECT_EQ(e.cb[i], SquaredError(target.cb, rebuilt.cb)) << "setting " << i;
         EXPECT_EQ(e.cr[i], SquaredError(target.cr, rebuilt.cr)) << "setting " << i;
+        uint64_t regionCb = 0, regionCr = 0;
+        for (size_t k = 0; k < region.size(); ++k) {
+          if (region[k] == 0) continue;
+          regionCb += SquaredError(&target.cb[k], &rebuilt.cb[k], 1);
+          regionCr += SquaredError(&target.cr[k], &rebuilt.cr[k], 1);
+        }
+        EXPECT_EQ(e.regionCb[i], regionCb) << "setting " << i;
+        EXPECT_EQ(e.regionCr[i], regionCr) << "setting " << i;
       }
     }
   }
