@@ -9,6 +9,7 @@
 #include "cli/estimate/luma_stand_in.h"
 #include "cli/estimate/plain_upsample.h"
 #include "cli/estimate/ranking.h"
+#include "cli/estimate/region_weights.h"
 #include "cli/estimate/scan_reading.h"
 #include "cli/estimate/subsampling_reading.h"
 #include "cli/estimate/thresholds.h"
@@ -104,8 +105,15 @@ struct Estimator::State {
     ScoredFrame scored;
     Softening softening;
     softening.previous = previous;
+    const bool moves = scan != FrameScan::kProgressive && scan != FrameScan::kNoEvidence &&
+                       previous != nullptr && previous->width == in420.width &&
+                       previous->height == in420.height;
     if (scan == FrameScan::kProgressive) softening.down = Softening::Down::kFrame;
     else if (scan != FrameScan::kNoEvidence) softening.down = Softening::Down::kFieldsWhereMoving;
+    if (moves) {
+      MovingSamples(in420, *previous, &moving_);
+      softening.moving = &moving_;
+    }
     // With no motion that tells, the luma is softened as the chroma is made.
     const bool softenedAsMade = scan == FrameScan::kNoEvidence;
     if (!softenedAsMade) MakeLumaTarget(in420, softening, &lumaTarget_);
@@ -121,9 +129,17 @@ struct Estimator::State {
         scored.plain[made] = PlainUpsampleSquaredError(lumaTarget_, standIn_, siting_, made == 1);
         scored.samples = uint64_t(in420.width) * uint64_t(in420.height);
       }
+      // An interlaced frame that moves: its moving part and its still rest
+      // weighed apart, each by its chroma's detail against the luma's
+      // (measured apart only where the weights differ).
+      const RegionWeights weights =
+          moves ? DetailWeights(in420, standIn_.cb, moving_) : RegionWeights();
       for (int spread : {0, 1})
         if (spread == made || summary_.scanOption == 0)
-          scored.luma[2 * made + spread] = comparisons_[spread]->Measure(lumaTarget_, standIn_);
+          scored.luma[2 * made + spread] =
+              weights.Weighs()
+                  ? Weigh(comparisons_[spread]->Measure(lumaTarget_, standIn_, &moving_), weights)
+                  : comparisons_[spread]->Measure(lumaTarget_, standIn_);
       MakeChromaStandIn(in420, siting_, made == 1, &target_, &standIn_);
       for (int spread : {0, 1})
         if (spread == made || summary_.scanOption == 0)
@@ -255,6 +271,7 @@ struct Estimator::State {
   FrameSample<ScoredFrame> scored_;
   FrameSample<FrameReading> scanFrames_;
   Planes lumaTarget_, target_, standIn_;
+  std::vector<uint8_t> moving_;        // where the scored frame moves, when read interlaced
   std::vector<uint16_t> lumaMade_[2];  // the luma subsampled from whole frames, by fields
   Planes previous_;                    // the luma of the frame before
   int64_t previousIndex_ = -1;         // its number

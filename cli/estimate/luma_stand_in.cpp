@@ -77,9 +77,10 @@ void MakeLumaTarget(const Planes& frame, const Softening& softening, Planes* tar
   target->y = frame.y;
   if (softening.down == Softening::Down::kFieldsWhereMoving && softening.previous != nullptr &&
       softening.previous->width == w && softening.previous->height == h) {
-    std::vector<uint8_t> moving;
-    MovingSamples(frame, *softening.previous, &moving);
-    SoftenPlane(frame.y, w, h, moving, &target->cb);
+    std::vector<uint8_t> found;
+    if (softening.moving == nullptr) MovingSamples(frame, *softening.previous, &found);
+    SoftenPlane(frame.y, w, h, softening.moving != nullptr ? *softening.moving : found,
+                &target->cb);
   } else {
     SoftenPlane(frame.y, w, h, softening.down == Softening::Down::kFields, &target->cb);
   }

@@ -39,6 +39,8 @@ struct Softening {
                          // `previous`, across the frame's rows elsewhere
   } down = Down::kFrame;
   const Planes* previous = nullptr;  // the frame before, for kFieldsWhereMoving
+  // Where the frame moves against it (MovingSamples), when already found.
+  const std::vector<uint8_t>* moving = nullptr;
 };
 
 // `target`: the frame's softened luma in place of Cb and Cr, full size.

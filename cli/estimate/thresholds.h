@@ -26,6 +26,12 @@ constexpr double kRepetitionTie = 0.15;
 // scaled with the depth): above the noise of most sources.
 constexpr int32_t kMotionThreshold = 6;
 
+// The moving part and the still rest of an interlaced frame are weighed
+// apart only where each has this much luma detail (root mean square of the
+// difference between neighbouring 4:2:0 lines, 8 bits, scaled with the
+// depth): below, as in a pan's black surround, the region is flat or noise.
+constexpr int32_t kMinRegionDetail = kMotionThreshold;
+
 // Below this share of moving pixels a frame gives no evidence of its scan.
 constexpr double kMinMovingShare = 0.002;
 
