@@ -15,12 +15,6 @@
 namespace quorvel::cli {
 namespace {
 
-std::string Seconds(double t) {
-  char text[32];
-  std::snprintf(text, sizeof(text), "%.6f", t);
-  return text;
-}
-
 // Consecutive frames wanted: ffmpeg is started once for each such run.
 struct Run {
   int64_t first = 0, count = 0;  // count -1: to the stream's end

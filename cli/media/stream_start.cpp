@@ -10,12 +10,6 @@
 namespace quorvel::cli {
 namespace {
 
-std::string Seconds(double t) {
-  char text[32];
-  std::snprintf(text, sizeof(text), "%.6f", t);
-  return text;
-}
-
 // The lines of `text`, without their ends.
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -42,6 +36,12 @@ bool LandsBeforeAKeyFrameSafely(const StreamFacts& facts) {
   for (const char* codec : {"h264", "mpeg2video", "mpeg1video", "dvvideo", "mjpeg"})
     if (facts.codec == codec) return true;
   return false;
+}
+
+std::string Seconds(double t) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%.6f", t);
+  return text;
 }
 
 bool ReadStreamStart(const FfmpegTools& tools, const std::string& path, StreamFacts* facts) {

@@ -24,6 +24,9 @@ namespace quorvel::cli {
 // transport stream) the frames are read in turn.
 bool LandsBeforeAKeyFrameSafely(const StreamFacts& facts);
 
+// A time as ffmpeg's and ffprobe's options take it: seconds, to the microsecond.
+std::string Seconds(double t);
+
 // Sets facts->startTime to the time of the first frame ffmpeg decodes from
 // `path`'s stream, in the stream's own timestamps (the decoder runs up to
 // that frame and stops). False where a seek cannot be trusted

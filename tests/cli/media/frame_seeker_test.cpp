@@ -102,24 +102,6 @@ TEST(FrameSeeker, FindsTheFramesDecodingFindsInEachContainer) {
   }
 }
 
-// Key frames too far apart to tell how far back to seek: the stream is read
-// in turn instead.
-TEST(FrameSeeker, LeavesAStreamWithoutKeyFramesToBeReadInTurn) {
-  test::ScratchDir dir;
-  const std::string path = dir.File("one_key.ts");
-  ASSERT_EQ(std::system(("ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=s=96x64:r=25:d=3.2 "
-                         "-c:v libx264 -g 1000 " +
-                         path)
-                            .c_str()),
-            0);
-  FfmpegTools tools;
-  StreamFacts facts;
-  std::string error;
-  ASSERT_TRUE(ProbeVideoStream(tools, path, -1, &facts, &error)) << error;
-  SeekPlan plan;
-  EXPECT_FALSE(PlanSeeking(tools, path, &facts, &plan, &error));
-}
-
 // Files as cameras and broadcasts leave them, whose first decoded frame is
 // not the stream's first packet, and whose key frames a seek may miss.
 TEST(FrameSeeker, NumbersFramesFromTheFirstDecodedOneInCutStreams) {
@@ -197,25 +179,29 @@ TEST(FrameSeeker, NumbersFramesFromTheFirstDecodedOneInCutStreams) {
   }
 }
 
-// A Matroska file states 25 frames a second from its default duration and
-// holds 10: its frames are not found by time, but read in turn.
-TEST(FrameSeeker, RefusesFramesThatLeaveGaps) {
+// Streams whose frames cannot be found by time are read in turn: key frames
+// too far apart to tell how far back to seek, and a Matroska file that
+// states 25 frames a second from its default duration and holds 10. Each
+// has a first frame to find: it is the plan that refuses them.
+TEST(FrameSeeker, LeavesWhatItCannotSeekToBeReadInTurn) {
   test::ScratchDir dir;
-  const std::string path = dir.File("gaps.mkv");
-  ASSERT_EQ(std::system(("ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=s=96x64:r=10:d=3 "
-                         "-r 25 -c:v libx264 " +
-                         path)
-                            .c_str()),
-            0);
-  FfmpegTools tools;
-  StreamFacts facts;
-  std::string error;
-  ASSERT_TRUE(ProbeVideoStream(tools, path, -1, &facts, &error)) << error;
-  ASSERT_TRUE(CanSeek(facts));
-  StreamFacts started = facts;
-  ASSERT_TRUE(ReadStreamStart(tools, path, &started));  // its start is found: the gaps refuse it
-  SeekPlan plan;
-  EXPECT_FALSE(PlanSeeking(tools, path, &facts, &plan, &error));
+  const std::vector<std::string> files = {
+      "-f lavfi -i testsrc2=s=96x64:r=25:d=3.2 -c:v libx264 -g 1000 " + dir.File("one_key.ts"),
+      "-f lavfi -i testsrc2=s=96x64:r=10:d=3 -r 25 -c:v libx264 " + dir.File("gaps.mkv")};
+  for (const std::string& f : files) {
+    ASSERT_EQ(std::system(("ffmpeg -v error -nostdin -y " + f).c_str()), 0) << f;
+    const std::string path = f.substr(f.rfind(' ') + 1);
+    SCOPED_TRACE(path);
+    FfmpegTools tools;
+    StreamFacts facts;
+    std::string error;
+    ASSERT_TRUE(ProbeVideoStream(tools, path, -1, &facts, &error)) << error;
+    ASSERT_TRUE(CanSeek(facts));
+    StreamFacts started = facts;
+    ASSERT_TRUE(ReadStreamStart(tools, path, &started));
+    SeekPlan plan;
+    EXPECT_FALSE(PlanSeeking(tools, path, &facts, &plan, &error));
+  }
 }
 
 // HEVC in a transport stream: its decoder starts on whatever picture a seek
