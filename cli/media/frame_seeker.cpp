@@ -60,12 +60,8 @@ constexpr double kMuxedAhead = 1.0;
 // frames for B-frames shown before their key frame, and kMuxedAhead. False
 // when they hold fewer than two key frames.
 bool KeyFrameLead(const std::string& packets, const StreamFacts& facts, double* lead) {
-  const std::string& output = packets;
   std::vector<double> keys;
-  for (size_t at = 0; at < output.size();) {
-    const size_t end = std::min(output.find('\n', at), output.size());
-    const std::string line = output.substr(at, end - at);
-    at = end + 1;
+  for (const std::string& line : Lines(packets)) {
     const size_t comma = line.find(',');
     char* stop = nullptr;
     const double t = std::strtod(line.c_str(), &stop);
@@ -148,11 +144,8 @@ bool CountFramesByTime(const FfmpegTools& tools, const std::string& path, const 
   std::string output;
   if (!ReadPackets(tools, path, facts, Seconds(from) + "%", "pts_time", &output)) return false;
   double last = -1e300;
-  for (size_t at = 0; at < output.size();) {
-    const size_t end = std::min(output.find('\n', at), output.size());
-    const std::string line = output.substr(at, end - at);
-    at = end + 1;
-    if (line.empty() || line == "\r") continue;
+  for (const std::string& line : Lines(output)) {
+    if (line.empty()) continue;
     // A packet without a time (a program stream's last frame may have none)
     // leaves the end unknown.
     char* stop = nullptr;

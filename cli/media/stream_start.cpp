@@ -8,9 +8,6 @@
 #include "cli/media/child_process.h"
 
 namespace quorvel::cli {
-namespace {
-
-// The lines of `text`, without their ends.
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   for (size_t at = 0; at < text.size();) {
@@ -23,8 +20,6 @@ std::vector<std::string> Lines(const std::string& text) {
   }
   return lines;
 }
-
-}  // namespace
 
 bool LandsBeforeAKeyFrameSafely(const StreamFacts& facts) {
   // MP4, Matroska and AVI are sought through their index, to a key frame.

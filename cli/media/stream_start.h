@@ -24,6 +24,9 @@ namespace quorvel::cli {
 // transport stream) the frames are read in turn.
 bool LandsBeforeAKeyFrameSafely(const StreamFacts& facts);
 
+// The lines of a program's output, without their ends ("\n" or "\r\n").
+std::vector<std::string> Lines(const std::string& text);
+
 // A time as ffmpeg's and ffprobe's options take it: seconds, to the microsecond.
 std::string Seconds(double t);
 
