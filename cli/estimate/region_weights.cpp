@@ -61,9 +61,6 @@ RegionWeights DetailWeights(const Planes& in420, const std::vector<uint16_t>& lu
   const double inside = chromaInside / luma.inside, outside = chromaOutside / luma.outside;
   const double share = double(luma.insideCount) / double(luma.insideCount + luma.outsideCount);
   const double mean = share * inside + (1 - share) * outside;
-  fprintf(stderr, "share %.3f luma in %.3g out %.3g -> %.3f %.3f\n", share,
-          luma.inside / luma.insideCount, luma.outside / luma.outsideCount, inside / mean,
-          outside / mean);
   return {inside / mean, outside / mean};
 }
 

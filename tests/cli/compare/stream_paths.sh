@@ -2,7 +2,7 @@
 # quorvel compare reads a stream the same way however it arrives: the same
 # table from a file or a pipe, whatever its FRAME lines carry; a last frame cut
 # short left out and said; a longer original used for the stream's frames; a
-# bare C420 tag sited as C420jpeg.
+# bare C420 tag sited as C420jpeg; nothing on standard error under -q.
 #   stream_paths.sh QUORVEL MAKE_TEST_CLIP
 set -uo pipefail
 quorvel=$1
@@ -63,5 +63,14 @@ done
 head -n 1 bare.y4m | grep -qF " C420 " || head -n 1 bare.y4m | grep -qE " C420$" || fail "bare.y4m: no bare C420 tag"
 cmp -s bare.rows jpeg.rows || fail "a bare C420 is not scored as C420jpeg"
 ! cmp -s jpeg.rows mpeg2.rows || fail "C420jpeg and C420mpeg2 score alike: the bare C420 case shows nothing"
+
+# --- Quiet means quiet: an interlaced clip that moves, where every stage of
+# the estimate runs, writes its advice and nothing on standard error.
+"$make_clip" --size 96x64 --frames 30 --interlace t --444 i444.y4m || fail "make_test_clip"
+"$quorvel" compare -q --write-420 i.y4m i444.y4m > /dev/null || fail "compare --write-420 (interlaced)"
+"$quorvel" compare -q i.y4m > i.txt 2> err
+expect_status "compare -q on a moving interlaced clip" 0 $? err
+[ -s err ] && fail "compare -q wrote on standard error: $(head -c 200 err)"
+grep -q "interlaced" i.txt || fail "the interlaced clip was not read interlaced"
 
 finish "stream paths"
