@@ -166,6 +166,14 @@ std::string ScanLines(const CompareSummary& m) {
   } else if (m.Still()) {
     out += Tr("Too little moves to tell: both readings fit, and both are scored.\n");
     if (m.subsampling.read) out += SubsamplingLine(m.subsampling);
+    if (m.fieldsApart)
+      out +=
+          Tr("Its frozen frames hold two moments: one field lies sideways of the other, so the "
+             "luma stands in\nsoftened within each field.\n");
+    if (m.fieldsApart && m.subsampling.read && !m.subsampling.MadeByFields())
+      out +=
+          Tr("Chroma made from whole frames has averaged the two moments together: subsampled "
+             "once more, it\ncannot show what a setting misses, so it does not rank.\n");
   } else if (m.subsampling.read) {
     out += Tr("Interlaced: the rows spread it field by field and as whole frames, both scored.\n");
     out += SubsamplingLine(m.subsampling);
@@ -261,8 +269,9 @@ std::string JsonDetection(const CompareSummary& m) {
          ", \"topFieldFirst\": " + std::to_string(v.topFirst) +
          ", \"bottomFieldFirst\": " + std::to_string(v.bottomFirst) +
          ", \"interlacedOrderUnclear\": " + std::to_string(v.interlaced) +
-         ", \"pooled\": " + (v.pooled ? "true" : "false") + ", \"overriddenBy\": " + overridden +
-         ", \"subsampling\": " + JsonSubsampling(m) + "},\n";
+         ", \"pooled\": " + (v.pooled ? "true" : "false") +
+         ", \"fieldsApart\": " + (m.fieldsApart ? "true" : "false") +
+         ", \"overriddenBy\": " + overridden + ", \"subsampling\": " + JsonSubsampling(m) + "},\n";
 }
 
 std::string JsonRow(const CompareSummary& m, const SettingScore& s) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/estimate/chroma_stand_in.h"
+#include "cli/estimate/field_displacement.h"
 #include "cli/estimate/luma_stand_in.h"
 #include "cli/estimate/plain_upsample.h"
 #include "cli/estimate/ranking.h"
@@ -29,6 +30,9 @@ struct ScoredFrame {
   // squared error under a plain upsample, per way it is made.
   uint64_t plain[2] = {0, 0};
   uint64_t samples = 0;
+  // With no motion that tells: its fields lie sideways of each other, two
+  // moments frozen in one frame.
+  bool fieldsApart = false;
 };
 
 }  // namespace
@@ -114,13 +118,18 @@ struct Estimator::State {
       MovingSamples(in420, *previous, &moving_);
       softening.moving = &moving_;
     }
-    // With no motion that tells, the luma is softened as the chroma is made.
+    // With no motion that tells, the luma is softened as the chroma is made;
+    // within fields whatever way it was made where a frame that does not
+    // move from the one before holds two moments, as the chroma it was made
+    // from did. (The first frame, with none before it, may be moving.)
     const bool softenedAsMade = scan == FrameScan::kNoEvidence;
+    scored.fieldsApart = softenedAsMade && previous != nullptr && FieldDisplacement(in420) != 0;
     if (!softenedAsMade) MakeLumaTarget(in420, softening, &lumaTarget_);
     for (int made : {0, 1}) {
       if (!ScoresSpread(made)) continue;
       if (softenedAsMade) {
-        softening.down = made == 1 ? Softening::Down::kFields : Softening::Down::kFrame;
+        softening.down =
+            made == 1 || scored.fieldsApart ? Softening::Down::kFields : Softening::Down::kFrame;
         MakeLumaTarget(in420, softening, &lumaTarget_);
       }
       SubsampleLumaTarget(lumaTarget_, siting_, made == 1, &standIn_);
@@ -176,6 +185,12 @@ struct Estimator::State {
       summary_.subsampling.wholeFrames = evidence.Correlation(0);
       summary_.subsampling.byFields = evidence.Correlation(1);
     }
+    // A still clip whose frozen frames (most of those scored) hold two moments.
+    if (summary_.Still()) {
+      int64_t apart = 0;
+      for (const auto& kept : scored_.Kept()) apart += kept.second.fieldsApart ? 1 : 0;
+      summary_.fieldsApart = 2 * apart > summary_.scored;
+    }
   }
 
   // Whether the rows hold settings of `spread` (1 field by field): a named
@@ -220,7 +235,11 @@ struct Estimator::State {
       byBoth = MergeScores(byBoth, both);
     }
     if (!HorizontalPassFits(siting_)) EstimatePlainUpsample(byLuma);
-    Ranking ranking = RankEstimates(std::move(byLuma), std::move(byBoth));
+    // Chroma made from whole frames of two moments has lost their combing:
+    // subsampled once more, it cannot show what a setting fails to rebuild.
+    const bool madeWhole = summary_.subsampling.read && !summary_.subsampling.MadeByFields();
+    const bool chromaMayRank = !(summary_.fieldsApart && madeWhole);
+    Ranking ranking = RankEstimates(std::move(byLuma), std::move(byBoth), chromaMayRank);
     summary_.chromaDisagreement = ranking.chromaDisagreement;
     summary_.rankedByBoth = ranking.rankedByBoth;
     return std::move(ranking.scores);

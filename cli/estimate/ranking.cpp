@@ -51,10 +51,11 @@ void PreferRepetitionInANearTie(std::vector<SettingScore>* byLuma) {
 
 }  // namespace
 
-Ranking RankEstimates(std::vector<SettingScore> byLuma, std::vector<SettingScore> byBoth) {
+Ranking RankEstimates(std::vector<SettingScore> byLuma, std::vector<SettingScore> byBoth,
+                      bool chromaMayRank) {
   Ranking r;
   r.chromaDisagreement = ChromaDisagreement(byLuma);
-  r.rankedByBoth = r.chromaDisagreement > kChromaDisagreement;
+  r.rankedByBoth = chromaMayRank && r.chromaDisagreement > kChromaDisagreement;
   if (r.rankedByBoth) {
     r.scores = std::move(byBoth);
   } else {

@@ -21,6 +21,9 @@ struct Ranking {
 
 // `byLuma`: best first by the luma stand-in (chromaMse), each with the chroma
 // stand-in's chromaStandInMse; `byBoth`: best first by the two together.
-Ranking RankEstimates(std::vector<SettingScore> byLuma, std::vector<SettingScore> byBoth);
+// Without `chromaMayRank` (the chroma stand-in cannot see what the settings
+// differ by) the chroma breaks the luma's ties but never ranks.
+Ranking RankEstimates(std::vector<SettingScore> byLuma, std::vector<SettingScore> byBoth,
+                      bool chromaMayRank = true);
 
 }  // namespace quorvel::cli

@@ -61,6 +61,7 @@ struct Material {
   const char* made;       // how ffmpeg makes the 4:2:0: "scale=interl=1," by fields, "" whole
   const char* detection;  // expected in the JSON's "detection"
   const char* madeBy;
+  const char* frozen = nullptr;  // filters freezing one woven frame, for a still clip
 };
 
 // A fixed camera: one frame of a drawn source held still, a small piece of
@@ -72,6 +73,11 @@ constexpr const char* kFixedCamera2 =
     "mandelbrot=s=384x256:r=50,trim=end_frame=1,loop=loop=-1:size=1[bg];"
     "testsrc2=s=80x56:r=50[fg];[bg][fg]overlay=x='20+t*110':y=150";
 constexpr const char* kZoom = "mandelbrot=s=384x256:r=50";
+// A picture panned sideways (and a little down), its fields 2 to 3 pixels
+// apart.
+constexpr const char* kSidewaysPan =
+    "testsrc2=s=640x256:r=50,trim=end_frame=1,loop=loop=-1:size=1,fps=50,"
+    "crop=384:256:x='t*120':y='t*20'";
 
 const Material kMaterials[] = {
     // Best rebuilt as whole frames though interlaced and made by fields:
@@ -90,6 +96,11 @@ const Material kMaterials[] = {
     // behind it truly.
     {"built-in clip, whole", nullptr, "", "",
      "\"reading\": \"interlaced\", \"fieldOrder\": \"bottom\"", "frames"},
+    // A frozen frame of it, subsampled whole: its fields hold two moments the
+    // chroma averaged away. Softened across the frame's rows, the luma lost
+    // the combing and the chroma stand-in ranked: 0.11 dB short.
+    {"frozen frame of a sideways pan, whole", kSidewaysPan, "interleave_top,setfield=tff", "",
+     "\"fieldsApart\": true", "frames", ",trim=start_frame=3:end_frame=4,loop=loop=7:size=1"},
 };
 
 // The material's 4:4:4 source, written to `path`.
@@ -99,8 +110,8 @@ bool MakeSource(const Material& m, const ScratchDir& dir, const std::string& pat
                  dir.File("clip.y4m") + "' && ffmpeg -v error -y -i '" + dir.File("clip.y4m") +
                  "' -vf crop=640:356:0:1 -f yuv4mpegpipe '" + path + "'");
   return Shell(std::string("ffmpeg -v error -y -filter_complex \"") + m.graph +
-               ",format=yuv444p,tinterlace=mode=" + m.weave + "\" -frames:v 8 -f yuv4mpegpipe '" +
-               path + "'");
+               ",format=yuv444p,tinterlace=mode=" + m.weave + (m.frozen ? m.frozen : "") +
+               "\" -frames:v 8 -f yuv4mpegpipe '" + path + "'");
 }
 
 TEST(Advice, HoldsOnInterlacedVideoHoweverItsChromaWasMade) {

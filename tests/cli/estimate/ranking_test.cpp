@@ -94,5 +94,20 @@ TEST(Ranking, TiesGoToTheChromaAndDisagreementToBoth) {
   }
 }
 
+// Where the chroma stand-in cannot see what the settings differ by, its
+// disagreement, however large, leaves the luma's order, and it still breaks
+// the luma's ties.
+TEST(Ranking, AChromaThatCannotSeeBreaksTiesButNeverRanks) {
+  const std::vector<SettingScore> byBoth = {Score(3, 1, 1), Score(2, 2, 2), Score(1, 3, 3)};
+  const Ranking blind =
+      RankEstimates({Score(1, 100, 50), Score(2, 150, 50), Score(3, 200, 40)}, byBoth, false);
+  EXPECT_EQ(Order(blind.scores), (std::vector<int>{1, 2, 3}));
+  EXPECT_FALSE(blind.rankedByBoth);
+  EXPECT_NEAR(blind.chromaDisagreement, 10 * std::log10(50.0 / 40.0), 1e-9);
+  const Ranking tie =
+      RankEstimates({Score(1, 100, 50), Score(2, 101, 46), Score(3, 200, 10)}, byBoth, false);
+  EXPECT_EQ(Order(tie.scores), (std::vector<int>{2, 1, 3}));
+}
+
 }  // namespace
 }  // namespace quorvel::cli

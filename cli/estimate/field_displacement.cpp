@@ -1,0 +1,34 @@
+#include "cli/estimate/field_displacement.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "cli/estimate/thresholds.h"
+
+namespace quorvel::cli {
+
+int32_t FieldDisplacement(const Planes& frame) {
+  const int32_t w = frame.width, h = frame.height, most = kMaxFieldShift;
+  if (w <= 2 * most || h < 3) return 0;
+  // Sum over the even rows of |2 * row - above - below|, the odd rows above
+  // and below taken `shift` pixels to the side, for each shift.
+  std::vector<uint64_t> mismatch(size_t(2 * most + 1), 0);
+  for (int32_t y = 2; y + 1 < h; y += 2) {
+    const uint16_t* above = frame.y.data() + size_t(y - 1) * size_t(w);
+    const uint16_t* row = above + w;
+    const uint16_t* below = row + w;
+    for (int32_t shift = -most; shift <= most; ++shift) {
+      uint64_t sum = 0;
+      for (int32_t x = most; x < w - most; ++x)
+        sum += uint64_t(std::abs(2 * int32_t(row[x]) - above[x + shift] - below[x + shift]));
+      mismatch[size_t(shift + most)] += sum;
+    }
+  }
+  int32_t best = 0;
+  for (int32_t shift = -most; shift <= most; ++shift)
+    if (mismatch[size_t(shift + most)] < mismatch[size_t(best + most)]) best = shift;
+  const double straight = double(mismatch[size_t(most)]);
+  return straight > double(mismatch[size_t(best + most)]) * (1 + kFieldShiftMargin) ? best : 0;
+}
+
+}  // namespace quorvel::cli
