@@ -237,9 +237,12 @@ struct Estimator::State {
     if (!HorizontalPassFits(siting_)) EstimatePlainUpsample(byLuma);
     // Chroma made from whole frames of two moments has lost their combing:
     // subsampled once more, it cannot show what a setting fails to rebuild.
+    // Moving interlaced video made by fields: see RankingRules.
     const bool madeWhole = summary_.subsampling.read && !summary_.subsampling.MadeByFields();
-    const bool chromaMayRank = !(summary_.fieldsApart && madeWhole);
-    Ranking ranking = RankEstimates(std::move(byLuma), std::move(byBoth), chromaMayRank);
+    RankingRules rules;
+    rules.chromaMayRank = !(summary_.fieldsApart && madeWhole);
+    rules.repetitionInANearTie = !(summary_.interlaced && !summary_.Still() && !madeWhole);
+    Ranking ranking = RankEstimates(std::move(byLuma), std::move(byBoth), rules);
     summary_.chromaDisagreement = ranking.chromaDisagreement;
     summary_.rankedByBoth = ranking.rankedByBoth;
     return std::move(ranking.scores);

@@ -52,17 +52,17 @@ void PreferRepetitionInANearTie(std::vector<SettingScore>* byLuma) {
 }  // namespace
 
 Ranking RankEstimates(std::vector<SettingScore> byLuma, std::vector<SettingScore> byBoth,
-                      bool chromaMayRank) {
+                      const RankingRules& rules) {
   Ranking r;
   r.chromaDisagreement = ChromaDisagreement(byLuma);
-  r.rankedByBoth = chromaMayRank && r.chromaDisagreement > kChromaDisagreement;
+  r.rankedByBoth = rules.chromaMayRank && r.chromaDisagreement > kChromaDisagreement;
   if (r.rankedByBoth) {
     r.scores = std::move(byBoth);
   } else {
     LeaveTiesToTheChroma(&byLuma);
     r.scores = std::move(byLuma);
   }
-  PreferRepetitionInANearTie(&r.scores);
+  if (rules.repetitionInANearTie) PreferRepetitionInANearTie(&r.scores);
   return r;
 }
 

@@ -4,7 +4,8 @@
 // the chroma stand-in finds the luma's choice more than kChromaDisagreement
 // worse than its own, a sign of colour edges the luma lacks. Either way,
 // vertical 3 yields to plain repetition where it leads by less than
-// kRepetitionTie.
+// kRepetitionTie, unless the chroma was made field by field from moving
+// interlaced video.
 #pragma once
 
 #include <vector>
@@ -19,11 +20,20 @@ struct Ranking {
   bool rankedByBoth = false;
 };
 
+// What the material leaves of the rules above.
+struct RankingRules {
+  // False where the chroma stand-in cannot see what the settings differ by:
+  // it breaks the luma's ties but never ranks.
+  bool chromaMayRank = true;
+  // False for moving interlaced video whose chroma was made field by field:
+  // there the near tie between vertical 3 and repetition went to vertical 3
+  // truly on every such stream measured.
+  bool repetitionInANearTie = true;
+};
+
 // `byLuma`: best first by the luma stand-in (chromaMse), each with the chroma
 // stand-in's chromaStandInMse; `byBoth`: best first by the two together.
-// Without `chromaMayRank` (the chroma stand-in cannot see what the settings
-// differ by) the chroma breaks the luma's ties but never ranks.
 Ranking RankEstimates(std::vector<SettingScore> byLuma, std::vector<SettingScore> byBoth,
-                      bool chromaMayRank = true);
+                      const RankingRules& rules = RankingRules());
 
 }  // namespace quorvel::cli

@@ -20,6 +20,7 @@ constexpr double kLumaTie = 0.1;
 // repetition (same horizontal pass and spread): the luma, sharper than the
 // chroma, leans to interpolating; on the tuning clips such a lead was up to
 // 0.44 dB wrong, and where vertical 3 was truly better, by 0.05 dB at most.
+// (Not on moving interlaced video made by fields: see RankingRules.)
 constexpr double kRepetitionTie = 0.15;
 
 // A pixel moves when it changes by more than this between frames (8 bits,

@@ -57,8 +57,10 @@ struct Material {
   // into interlaced frames after it; null: the built-in clip, bottom field
   // first (its top-first version one row down).
   const char* graph;
-  const char* weave;      // tinterlace's mode and setfield's value
-  const char* made;       // how ffmpeg makes the 4:2:0: "scale=interl=1," by fields, "" whole
+  const char* weave;  // tinterlace's mode and setfield's value
+  // How ffmpeg makes the 4:2:0: "scale=interl=1," by fields, "" whole; null:
+  // compare --write-420, by fields.
+  const char* made;
   const char* detection;  // expected in the JSON's "detection"
   const char* madeBy;
   const char* frozen = nullptr;  // filters freezing one woven frame, for a still clip
@@ -92,6 +94,10 @@ const Material kMaterials[] = {
      "\"reading\": \"interlaced\", \"fieldOrder\": \"bottom\"", "frames"},
     {"zoom, by fields", kZoom, "interleave_top,setfield=tff", "scale=interl=1,",
      "\"reading\": \"interlaced\", \"fieldOrder\": \"top\"", "fields"},
+    // Vertical 3 0.14 dB ahead of plain repetition on the luma, 0.22 dB
+    // truly: made by fields, the near tie is not repetition's.
+    {"fixed camera, by fields with --write-420", kFixedCamera, "interleave_top,setfield=tff",
+     nullptr, "\"reading\": \"interlaced\", \"fieldOrder\": \"top\"", "fields"},
     // Vertical 3 0.07 dB ahead of plain repetition on the luma, 0.45 dB
     // behind it truly.
     {"built-in clip, whole", nullptr, "", "",
@@ -122,10 +128,15 @@ TEST(Advice, HoldsOnInterlacedVideoHoweverItsChromaWasMade) {
     const std::string src = dir.File("src.y4m"), made = dir.File("420.y4m");
     ASSERT_TRUE(MakeSource(m, dir, src));
     // The I tag removed: the pictures alone tell the scan.
-    ASSERT_TRUE(Shell("ffmpeg -v error -y -i '" + src + "' -vf " + m.made +
-                      "format=yuv420p -f yuv4mpegpipe '" + made + ".tagged' && { head -n 1 '" +
-                      made + ".tagged' | sed 's/ I[ptb]//'; tail -n +2 '" + made +
-                      ".tagged'; } > '" + made + "'"));
+    const std::string make = m.made != nullptr
+                                 ? "ffmpeg -v error -y -i '" + src + "' -vf " + m.made +
+                                       "format=yuv420p -f yuv4mpegpipe '" + made + ".tagged'"
+                                 : std::string("'") + QUORVEL_PROGRAM_PATH +
+                                       "' compare -q --interlaced --write-420 '" + made +
+                                       ".tagged' '" + src + "' > /dev/null";
+    ASSERT_TRUE(Shell(make + " && { head -n 1 '" + made +
+                      ".tagged' | sed 's/ I[ptb]//'; tail -n +2 '" + made + ".tagged'; } > '" +
+                      made + "'"));
     const JsonRun advice = CompareJson({"--original", src, made});
     ASSERT_EQ(advice.status, kExitOk);
     EXPECT_NE(advice.out.find(m.detection), std::string::npos) << advice.out;

@@ -79,6 +79,12 @@ TEST(Ranking, VerticalThreeYieldsToRepetitionInANearTie) {
     const Ranking r = RankEstimates(c.byLuma, c.byBoth);
     EXPECT_EQ(Order(r.scores), c.expected) << c.name;
   }
+  // Not for chroma made field by field from moving interlaced video.
+  RankingRules rules;
+  rules.repetitionInANearTie = false;
+  const Ranking kept =
+      RankEstimates({Score(3, 100, 50), Score(1, 101, 60), Score(0, 103, 55)}, {}, rules);
+  EXPECT_EQ(Order(kept.scores), (std::vector<int>{3, 1, 0}));
 }
 
 TEST(Ranking, TiesGoToTheChromaAndDisagreementToBoth) {
@@ -99,13 +105,15 @@ TEST(Ranking, TiesGoToTheChromaAndDisagreementToBoth) {
 // the luma's ties.
 TEST(Ranking, AChromaThatCannotSeeBreaksTiesButNeverRanks) {
   const std::vector<SettingScore> byBoth = {Score(3, 1, 1), Score(2, 2, 2), Score(1, 3, 3)};
+  RankingRules rules;
+  rules.chromaMayRank = false;
   const Ranking blind =
-      RankEstimates({Score(1, 100, 50), Score(2, 150, 50), Score(3, 200, 40)}, byBoth, false);
+      RankEstimates({Score(1, 100, 50), Score(2, 150, 50), Score(3, 200, 40)}, byBoth, rules);
   EXPECT_EQ(Order(blind.scores), (std::vector<int>{1, 2, 3}));
   EXPECT_FALSE(blind.rankedByBoth);
   EXPECT_NEAR(blind.chromaDisagreement, 10 * std::log10(50.0 / 40.0), 1e-9);
   const Ranking tie =
-      RankEstimates({Score(1, 100, 50), Score(2, 101, 46), Score(3, 200, 10)}, byBoth, false);
+      RankEstimates({Score(1, 100, 50), Score(2, 101, 46), Score(3, 200, 10)}, byBoth, rules);
   EXPECT_EQ(Order(tie.scores), (std::vector<int>{2, 1, 3}));
 }
 
