@@ -171,9 +171,9 @@ std::string ScanLines(const CompareSummary& m) {
           Tr("Its frozen frames hold two moments: one field lies sideways of the other, so the "
              "luma stands in\nsoftened within each field.\n");
     if (m.fieldsApart && m.subsampling.read && !m.subsampling.MadeByFields())
-      out +=
-          Tr("Chroma made from whole frames has averaged the two moments together: subsampled "
-             "once more, it\ncannot show what a setting misses, so it does not rank.\n");
+      out += Tr(
+          "Chroma made from whole frames has averaged the two moments together: subsampled "
+          "once more, it\ncannot show what a setting misses, so it only breaks the luma's ties.\n");
   } else if (m.subsampling.read) {
     out += Tr("Interlaced: the rows spread it field by field and as whole frames, both scored.\n");
     out += SubsamplingLine(m.subsampling);

@@ -67,8 +67,8 @@ struct CompareSummary {
     std::string codec, fieldOrder, chromaLocation, colorSpace, colorRange, pixelFormat;
     char scan = '?';  // from the field order: 'p', 't', 'b'; '?' when it gives none
   } metadata;
-  // A still clip whose frozen frames hold two moments, their fields lying
-  // sideways of each other (FieldDisplacement).
+  // A still clip most of whose scored frames hold two moments, their fields
+  // lying sideways of each other (FieldDisplacement).
   bool fieldsApart = false;
   // Both spreads scored, as nothing moves enough to tell the scan.
   bool Still() const {

@@ -30,9 +30,10 @@ struct ScoredFrame {
   // squared error under a plain upsample, per way it is made.
   uint64_t plain[2] = {0, 0};
   uint64_t samples = 0;
-  // With no motion that tells: its fields lie sideways of each other, two
-  // moments frozen in one frame.
-  bool fieldsApart = false;
+  // With no motion that tells against a frame before it, whether its fields
+  // were looked at, and lie sideways of each other: two moments frozen in
+  // one frame.
+  bool fieldsJudged = false, fieldsApart = false;
 };
 
 }  // namespace
@@ -118,12 +119,14 @@ struct Estimator::State {
       MovingSamples(in420, *previous, &moving_);
       softening.moving = &moving_;
     }
-    // With no motion that tells, the luma is softened as the chroma is made;
-    // within fields whatever way it was made where a frame that does not
-    // move from the one before holds two moments, as the chroma it was made
-    // from did. (The first frame, with none before it, may be moving.)
+    // With no motion that tells, the luma is softened as the chroma was made.
+    // A frame that does not move from the one before it but whose fields lie
+    // apart is softened within fields however the chroma was made: its 4:4:4
+    // chroma combed between the fields as its luma does. (The first frame,
+    // with none before it, may be moving, and is left out.)
     const bool softenedAsMade = scan == FrameScan::kNoEvidence;
-    scored.fieldsApart = softenedAsMade && previous != nullptr && FieldDisplacement(in420) != 0;
+    scored.fieldsJudged = softenedAsMade && previous != nullptr;
+    scored.fieldsApart = scored.fieldsJudged && FieldDisplacement(in420) != 0;
     if (!softenedAsMade) MakeLumaTarget(in420, softening, &lumaTarget_);
     for (int made : {0, 1}) {
       if (!ScoresSpread(made)) continue;
@@ -185,11 +188,15 @@ struct Estimator::State {
       summary_.subsampling.wholeFrames = evidence.Correlation(0);
       summary_.subsampling.byFields = evidence.Correlation(1);
     }
-    // A still clip whose frozen frames (most of those scored) hold two moments.
+    // A still clip most of whose frozen frames scored (those with a frame
+    // before them) hold two moments.
     if (summary_.Still()) {
-      int64_t apart = 0;
-      for (const auto& kept : scored_.Kept()) apart += kept.second.fieldsApart ? 1 : 0;
-      summary_.fieldsApart = 2 * apart > summary_.scored;
+      int64_t judged = 0, apart = 0;
+      for (const auto& kept : scored_.Kept()) {
+        judged += kept.second.fieldsJudged ? 1 : 0;
+        apart += kept.second.fieldsApart ? 1 : 0;
+      }
+      summary_.fieldsApart = 2 * apart > judged && judged > 0;
     }
   }
 
@@ -241,7 +248,9 @@ struct Estimator::State {
     const bool madeWhole = summary_.subsampling.read && !summary_.subsampling.MadeByFields();
     RankingRules rules;
     rules.chromaMayRank = !(summary_.fieldsApart && madeWhole);
-    rules.repetitionInANearTie = !(summary_.interlaced && !summary_.Still() && !madeWhole);
+    const bool movesInterlaced =
+        summary_.reading.scan == ScanVerdict::Scan::kInterlaced && !summary_.reading.pooled;
+    rules.repetitionInANearTie = !(movesInterlaced && summary_.subsampling.read && !madeWhole);
     Ranking ranking = RankEstimates(std::move(byLuma), std::move(byBoth), rules);
     summary_.chromaDisagreement = ranking.chromaDisagreement;
     summary_.rankedByBoth = ranking.rankedByBoth;

@@ -24,11 +24,14 @@ int32_t FieldDisplacement(const Planes& frame) {
       mismatch[size_t(shift + most)] += sum;
     }
   }
+  auto at = [&mismatch, most](int32_t shift) { return double(mismatch[size_t(shift + most)]); };
   int32_t best = 0;
   for (int32_t shift = -most; shift <= most; ++shift)
-    if (mismatch[size_t(shift + most)] < mismatch[size_t(best + most)]) best = shift;
-  const double straight = double(mismatch[size_t(most)]);
-  return straight > double(mismatch[size_t(best + most)]) * (1 + kFieldShiftMargin) ? best : 0;
+    if (at(shift) < at(best)) best = shift;
+  // Fields that moved apart match one way: thin slanting lines in a frame
+  // taken whole match a step to either side alike, and are no displacement.
+  const double needed = at(best) * (1 + kFieldShiftMargin);
+  return at(0) > needed && at(-best) > needed ? best : 0;
 }
 
 }  // namespace quorvel::cli

@@ -21,7 +21,8 @@ namespace quorvel::cli {
 // How far (whole pixels, negative to the left) the odd field lies sideways
 // of the even one: the shift within kMaxFieldShift at which the even rows
 // best match the mean of the odd rows above and below them, when it matches
-// clearly better than no shift (kFieldShiftMargin); 0 otherwise.
+// clearly better (kFieldShiftMargin) than no shift and than the same shift
+// the other way; 0 otherwise.
 int32_t FieldDisplacement(const Planes& frame);
 
 }  // namespace quorvel::cli

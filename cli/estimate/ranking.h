@@ -25,9 +25,10 @@ struct RankingRules {
   // False where the chroma stand-in cannot see what the settings differ by:
   // it breaks the luma's ties but never ranks.
   bool chromaMayRank = true;
-  // False for moving interlaced video whose chroma was made field by field:
-  // there the near tie between vertical 3 and repetition went to vertical 3
-  // truly on every such stream measured.
+  // False for interlaced video whose frames move (read so from frames that
+  // tell alone) and whose chroma reads as made field by field: there the
+  // near tie between vertical 3 and repetition went to vertical 3 truly on
+  // every such stream measured.
   bool repetitionInANearTie = true;
 };
 

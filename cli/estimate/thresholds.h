@@ -75,12 +75,14 @@ constexpr double kMixedFieldOrder = 0.25;
 constexpr double kSubsamplingMargin = 0.05;
 
 // A frozen frame's fields are looked for up to this many pixels sideways of
-// each other: the pans measured displaced them by 1 or 2.
+// each other: the pans measured displaced them by 1 or 2, one twice as
+// fast by 3.
 constexpr int32_t kMaxFieldShift = 3;
 
 // ...and read as displaced where the best shift matches this share better
-// than none: displaced frames of the photographs panned matched 5 to 111 %
-// better, every progressive frame best with no shift at all.
+// than none (and than the same shift the other way): displaced frames of the
+// photographs panned matched 5 to 111 % better, every progressive frame best
+// with no shift at all.
 constexpr double kFieldShiftMargin = 0.02;
 
 }  // namespace quorvel::cli

@@ -27,14 +27,19 @@ struct JsonRun {
   std::string out;
 };
 
-JsonRun CompareJson(std::vector<std::string> args) {
-  args.insert(args.begin(), {"compare", "--plugin", QUORVEL_PLUGIN_PATH, "-q", "--json"});
+JsonRun Compare(std::vector<std::string> args) {
+  args.insert(args.begin(), {"compare", "--plugin", QUORVEL_PLUGIN_PATH, "-q"});
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   testing::internal::CaptureStdout();
   const int status = RunCompare(int(args.size()), argv.data());
   return {status, testing::internal::GetCapturedStdout()};
+}
+
+JsonRun CompareJson(std::vector<std::string> args) {
+  args.insert(args.begin(), "--json");
+  return Compare(args);
 }
 
 // Every row's true chroma PSNR, in the order printed (best first).
@@ -181,6 +186,37 @@ TEST(Advice, SaysWhenTheSitingDoesNotFitTheHorizontalPass) {
   const JsonRun even = CompareJson({own});
   EXPECT_NE(even.out.find("\"horizontalPassFits\": true"), std::string::npos) << even.out;
   EXPECT_EQ(even.out.find(key), std::string::npos) << even.out;
+}
+
+// A still clip of one frame of a sideways pan, made 4:2:0 whole: woven from
+// fields, its frames hold two moments and the report says so; taken whole,
+// they hold one, and it says nothing of the kind.
+TEST(Advice, TellsFrozenFramesThatHoldTwoMoments) {
+  if (!Shell("command -v ffmpeg > /dev/null")) GTEST_SKIP() << "no ffmpeg";
+  const std::string twoMoments = "Its frozen frames hold two moments";
+  const std::string notRanked = "Chroma made from whole frames has averaged the two moments";
+  for (bool woven : {true, false}) {
+    SCOPED_TRACE(woven ? "woven from fields" : "taken whole");
+    ScratchDir dir;
+    const std::string src = dir.File("src.y4m"), made = dir.File("420.y4m");
+    ASSERT_TRUE(Shell(std::string("ffmpeg -v error -y -filter_complex \"") + kSidewaysPan +
+                      ",format=yuv444p" +
+                      (woven ? ",tinterlace=mode=interleave_top,setfield=tff" : "") +
+                      ",trim=start_frame=3:end_frame=4,loop=loop=7:size=1\" -frames:v 8 "
+                      "-f yuv4mpegpipe '" +
+                      src + "' && ffmpeg -v error -y -i '" + src +
+                      "' -vf format=yuv420p -f yuv4mpegpipe '" + made + "'"));
+    const JsonRun json = CompareJson({made});
+    ASSERT_EQ(json.status, kExitOk);
+    EXPECT_NE(json.out.find("\"reading\": \"still\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find(woven ? "\"fieldsApart\": true" : "\"fieldsApart\": false"),
+              std::string::npos)
+        << json.out;
+    const JsonRun text = Compare({made});
+    ASSERT_EQ(text.status, kExitOk);
+    EXPECT_EQ(text.out.find(twoMoments) != std::string::npos, woven) << text.out;
+    EXPECT_EQ(text.out.find(notRanked) != std::string::npos, woven) << text.out;
+  }
 }
 
 }  // namespace

@@ -30,12 +30,17 @@ TEST(FieldDisplacement, FindsHowFarTheOddFieldLiesSideways) {
   for (int odd : {-3, -2, -1, 1, 2, 3}) EXPECT_EQ(FieldDisplacement(Frame(odd)), odd) << odd;
 }
 
-// A progressive frame, and a flat one, whose rows line up straight.
+// A progressive frame, a flat one, and one of thin slanting lines, whose
+// rows match the rows around them a step to either side equally well.
 TEST(FieldDisplacement, FindsNoneInAFrameTakenWhole) {
   EXPECT_EQ(FieldDisplacement(Frame(0)), 0);
   Planes flat = Frame(0);
   flat.y.assign(flat.y.size(), 90);
   EXPECT_EQ(FieldDisplacement(flat), 0);
+  Planes hatched = Frame(0);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 96; ++x) hatched.y[size_t(y * 96 + x)] = (x + y) % 8 == 0 ? 200 : 40;
+  EXPECT_EQ(FieldDisplacement(hatched), 0);
 }
 
 }  // namespace
