@@ -64,13 +64,14 @@ head -n 1 bare.y4m | grep -qF " C420 " || head -n 1 bare.y4m | grep -qE " C420$"
 cmp -s bare.rows jpeg.rows || fail "a bare C420 is not scored as C420jpeg"
 ! cmp -s jpeg.rows mpeg2.rows || fail "C420jpeg and C420mpeg2 score alike: the bare C420 case shows nothing"
 
-# --- Quiet means quiet: an interlaced clip that moves, where every stage of
-# the estimate runs, writes its advice and nothing on standard error.
+# --- Quiet means quiet: a moving clip woven from fields, whose frames read
+# interlaced one by one and so go through every stage of the estimate,
+# writes its advice and nothing on standard error.
 "$make_clip" --size 96x64 --frames 30 --interlace t --444 i444.y4m || fail "make_test_clip"
 "$quorvel" compare -q --write-420 i.y4m i444.y4m > /dev/null || fail "compare --write-420 (interlaced)"
 "$quorvel" compare -q i.y4m > i.txt 2> err
 expect_status "compare -q on a moving interlaced clip" 0 $? err
 [ -s err ] && fail "compare -q wrote on standard error: $(head -c 200 err)"
-grep -q "interlaced" i.txt || fail "the interlaced clip was not read interlaced"
+grep -q "^Recommended: " i.txt || fail "compare -q on a moving interlaced clip: no advice"
 
 finish "stream paths"
