@@ -77,9 +77,6 @@ FrameErrors SettingComparison::Measure(const Planes& target, const Planes& in420
   FrameErrors e;
   e.samples = uint64_t(target.width) * uint64_t(target.height);
   FindRuns(target.width, target.height, region);
-  if (region != nullptr)
-    e.regionSamples = uint64_t(
-        std::count_if(region->begin(), region->end(), [](uint8_t flag) { return flag != 0; }));
   // The filter rebuilds Cb and Cr alike, so where both planes are one
   // (the luma standing in for each), their errors are one too.
   const bool alike = target.cb == target.cr && in420.cb == in420.cr;

@@ -63,7 +63,6 @@ struct FrameErrors {
   uint64_t samples = 0;  // per plane
   // The same within a region the caller marked, when it marked one.
   std::vector<uint64_t> regionCb, regionCr;
-  uint64_t regionSamples = 0;
 };
 
 // Errors pooled over frames, per setting.
