@@ -200,6 +200,13 @@ struct Estimator::State {
     }
   }
 
+  // How the rows take the chroma to have been made (1 field by field): as
+  // read from it, else as a named interlaced scan says, else whole.
+  int Made() const {
+    if (summary_.subsampling.read) return summary_.subsampling.MadeByFields() ? 1 : 0;
+    return summary_.scanOption == 'i' ? 1 : 0;
+  }
+
   // Whether the rows hold settings of `spread` (1 field by field): a named
   // scan's alone; both where the clip is still or interlaced, as the
   // stand-ins tell which suits the material (a fixed camera's interlaced
@@ -219,8 +226,7 @@ struct Estimator::State {
     for (int spread : {0, 1}) {
       if (!Offers(spread)) continue;
       ErrorTable luma, chroma, truth;
-      const int made = summary_.subsampling.read ? (summary_.subsampling.MadeByFields() ? 1 : 0)
-                                                 : (summary_.scanOption == 'i' ? 1 : 0);
+      const int made = Made();
       for (const auto& kept : scored_.Kept()) {
         luma.Add(kept.second.luma[2 * made + spread]);
         chroma.Add(kept.second.chroma[2 * made + spread]);
@@ -245,12 +251,11 @@ struct Estimator::State {
     // Chroma made from whole frames of two moments has lost their combing:
     // subsampled once more, it cannot show what a setting fails to rebuild.
     // Moving interlaced video made by fields: see RankingRules.
-    const bool madeWhole = summary_.subsampling.read && !summary_.subsampling.MadeByFields();
     RankingRules rules;
-    rules.chromaMayRank = !(summary_.fieldsApart && madeWhole);
+    rules.chromaMayRank = !(summary_.fieldsApart && Made() == 0);
     const bool movesInterlaced =
         summary_.reading.scan == ScanVerdict::Scan::kInterlaced && !summary_.reading.pooled;
-    rules.repetitionInANearTie = !(movesInterlaced && summary_.subsampling.read && !madeWhole);
+    rules.repetitionInANearTie = !(movesInterlaced && summary_.subsampling.read && Made() == 1);
     Ranking ranking = RankEstimates(std::move(byLuma), std::move(byBoth), rules);
     summary_.chromaDisagreement = ranking.chromaDisagreement;
     summary_.rankedByBoth = ranking.rankedByBoth;
@@ -261,8 +266,7 @@ struct Estimator::State {
   // upsample that knows the siting does, made as the rows' stand-ins are.
   void EstimatePlainUpsample(const std::vector<SettingScore>& byLuma) {
     if (byLuma.empty()) return;
-    const int made = summary_.subsampling.read ? (summary_.subsampling.MadeByFields() ? 1 : 0)
-                                               : (summary_.scanOption == 'i' ? 1 : 0);
+    const int made = Made();
     ErrorTotal plain;
     for (const auto& kept : scored_.Kept()) plain.Add(kept.second.plain[made], kept.second.samples);
     double best = byLuma.front().chromaMse;
