@@ -250,9 +250,11 @@ struct Estimator::State {
     if (!HorizontalPassFits(siting_)) EstimatePlainUpsample(byLuma);
     // Chroma made from whole frames of two moments has lost their combing:
     // subsampled once more, it cannot show what a setting fails to rebuild.
-    // Moving interlaced video made by fields: see RankingRules.
+    // Interlaced video made whole, and moving interlaced video made by
+    // fields: see RankingRules.
     RankingRules rules;
     rules.chromaMayRank = !(summary_.fieldsApart && Made() == 0);
+    rules.chromaJudgesSpreads = !(summary_.interlaced && summary_.subsampling.read && Made() == 0);
     const bool movesInterlaced =
         summary_.reading.scan == ScanVerdict::Scan::kInterlaced && !summary_.reading.pooled;
     rules.repetitionInANearTie = !(movesInterlaced && summary_.subsampling.read && Made() == 1);

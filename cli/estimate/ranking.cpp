@@ -53,6 +53,20 @@ void PreferRepetitionInANearTie(std::vector<SettingScore>* byLuma) {
 
 Ranking RankEstimates(std::vector<SettingScore> byLuma, std::vector<SettingScore> byBoth,
                       const RankingRules& rules) {
+  if (!rules.chromaJudgesSpreads && !byLuma.empty()) {
+    const bool spread = byLuma.front().setting.interlacedSpread;
+    std::vector<SettingScore> luma[2], both[2];  // [0] the luma's spread, [1] the other
+    for (SettingScore& s : byLuma) luma[s.setting.interlacedSpread == spread ? 0 : 1].push_back(s);
+    for (SettingScore& s : byBoth) both[s.setting.interlacedSpread == spread ? 0 : 1].push_back(s);
+    RankingRules within = rules;
+    within.chromaJudgesSpreads = true;
+    Ranking r = RankEstimates(std::move(luma[0]), std::move(both[0]), within);
+    if (!luma[1].empty()) {
+      const Ranking other = RankEstimates(std::move(luma[1]), std::move(both[1]), within);
+      r.scores.insert(r.scores.end(), other.scores.begin(), other.scores.end());
+    }
+    return r;
+  }
   Ranking r;
   r.chromaDisagreement = ChromaDisagreement(byLuma);
   r.rankedByBoth = rules.chromaMayRank && r.chromaDisagreement > kChromaDisagreement;

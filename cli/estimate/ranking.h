@@ -5,7 +5,9 @@
 // worse than its own, a sign of colour edges the luma lacks. Either way,
 // vertical 3 yields to plain repetition where it leads by less than
 // kRepetitionTie, unless the chroma was made field by field from moving
-// interlaced video.
+// interlaced video. Where the chroma stand-in cannot judge the spreads, the
+// luma's best setting picks the spread, and the settings are ranked so
+// within each spread, the chosen spread's first.
 #pragma once
 
 #include <vector>
@@ -30,6 +32,11 @@ struct RankingRules {
   // near tie between vertical 3 and repetition went to vertical 3 truly on
   // every such stream measured.
   bool repetitionInANearTie = true;
+  // False for interlaced video whose chroma was made from whole frames: made
+  // so, the chroma averaged the two fields' moments, and subsampled once
+  // more it has no fields for a spread by fields to fit or miss. The luma,
+  // which keeps them, picks the spread.
+  bool chromaJudgesSpreads = true;
 };
 
 // `byLuma`: best first by the luma stand-in (chromaMse), each with the chroma

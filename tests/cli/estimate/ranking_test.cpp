@@ -117,5 +117,35 @@ TEST(Ranking, AChromaThatCannotSeeBreaksTiesButNeverRanks) {
   EXPECT_EQ(Order(tie.scores), (std::vector<int>{2, 1, 3}));
 }
 
+// Where the chroma stand-in cannot judge the spreads, the luma's best setting
+// picks the spread, however far the chroma disagrees; within each spread the
+// usual rules rank, the chosen spread's settings first.
+TEST(Ranking, TheLumaPicksTheSpreadWhereTheChromaCannotJudgeIt) {
+  const auto spreadScore = [](int vertical, bool fields, double luma, double chroma) {
+    SettingScore s = Score(vertical, luma, chroma);
+    s.setting.interlacedSpread = fields;
+    return s;
+  };
+  // The luma's best is spread by fields; the chroma finds it 3 dB worse than
+  // the whole-frame spread's vertical 3. byBoth agrees with the chroma.
+  const std::vector<SettingScore> byLuma = {
+      spreadScore(1, true, 100, 100), spreadScore(3, false, 110, 50), spreadScore(2, true, 150, 40),
+      spreadScore(0, false, 200, 60)};
+  const std::vector<SettingScore> byBoth = {
+      spreadScore(3, false, 80, 50), spreadScore(2, true, 95, 40), spreadScore(1, true, 100, 100),
+      spreadScore(0, false, 130, 60)};
+  const Ranking judged = RankEstimates(byLuma, byBoth);
+  EXPECT_EQ(Order(judged.scores), (std::vector<int>{3, 2, 1, 0}));
+  RankingRules rules;
+  rules.chromaJudgesSpreads = false;
+  const Ranking luma = RankEstimates(byLuma, byBoth, rules);
+  // By fields first, ranked by both there (the chroma finds vertical 1 4 dB
+  // worse than vertical 2); then the whole-frame spread, by the luma.
+  EXPECT_EQ(Order(luma.scores), (std::vector<int>{2, 1, 3, 0}));
+  EXPECT_TRUE(luma.rankedByBoth);
+  for (size_t i = 0; i < luma.scores.size(); ++i)
+    EXPECT_EQ(luma.scores[i].setting.interlacedSpread, i < 2) << i;
+}
+
 }  // namespace
 }  // namespace quorvel::cli
