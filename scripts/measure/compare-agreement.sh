@@ -26,6 +26,12 @@
 #     default, for clips too faint for any frame to tell their scan: glide,
 #     a slow pan a quarter of a pixel at a time; noisy, the picture held
 #     still under fresh noise every moment (its scans are read as still).
+#     Five more, not by default, moving in ways the rules were not tuned on:
+#     campan, a camera's pan (drawn four times larger and scaled down, so
+#     it moves by fractions of a pixel) sideways and up; tilt, a window
+#     moved mostly down, 1.2 rows a field; fastpan, 3 pixels and a row a
+#     field; rotate, the picture turning about its middle; zoomout, a zoom
+#     out off the middle.
 #   - a video (.avi .mp4 .mkv .mov .mpg .webm .ogv) is scaled to half its
 #     width and height (its chroma then is true), 24 frames from the start
 #     or from START seconds.
@@ -100,6 +106,11 @@ for input in "${inputs[@]}"; do
       mover) filter="$fit,split[a][b];[a]crop=384:256:0:0[bg];[b]crop=96:64:iw/2:ih/2[fg];[bg][fg]overlay=x='20+t*110':y='150+30*sin(3*t)'" ;;
       glide) filter="$fit,scale=iw*4:ih*4,crop=1536:1024:x='t*16':y='t*6',scale=384:256:flags=area" ;;
       noisy) filter="$fit,crop=384:256:0:0,noise=c0s=4:c0f=t+u:c1s=2:c1f=t+u:c2s=2:c2f=t+u" ;;
+      campan) filter="$fit,scale=iw*4:ih*4:flags=bicubic,crop=1536:1024:x='160+t*160':y='min(ih-1024\,900-t*120)',scale=384:256:flags=area" ;;
+      tilt) filter="$fit,crop=384:256:x='40+t*10':y='min(t*60\,ih-256)'" ;;
+      fastpan) filter="$fit,crop=384:256:x='min(t*150\,iw-384)':y='min(t*50\,ih-256)'" ;;
+      rotate) filter="$fit,rotate=a='0.15*t':ow=384:oh=256" ;;
+      zoomout) filter="$fit,zoompan=z='1.4-0.3*on/48':x='iw/3-iw/zoom/3':y='ih/2-ih/zoom/2':d=1:s=384x256:fps=50" ;;
       *) echo "unknown motion $motion" >&2; exit 2 ;;
     esac
     scans "$src-$motion" -loop 1 -r 50 -i "$input" -- "$filter"
