@@ -32,19 +32,25 @@ double ChromaDisagreement(const std::vector<SettingScore>& byLuma) {
   return best <= 0 ? INFINITY : 10 * std::log10(lumaChoice / best);
 }
 
-// Vertical 3 first by less than kRepetitionTie over plain vertical
-// repetition (vertical 0, the same horizontal pass and spread), on the
-// estimate that ranks (the luma's, or the two stand-ins' mean, which holds
-// the luma's lean to interpolating as well): repetition first.
-void PreferRepetitionInANearTie(std::vector<SettingScore>* byLuma) {
-  if (byLuma->empty() || byLuma->front().setting.vertical != 3) return;
-  const Setting& first = byLuma->front().setting;
-  for (auto it = byLuma->begin() + 1; it != byLuma->end(); ++it) {
-    if (it->setting.vertical != 0 || it->setting.horizontal != first.horizontal ||
-        it->setting.interlacedSpread != first.interlacedSpread)
+// Vertical 3 first over plain vertical repetition (vertical 0, the same
+// horizontal pass and spread), on the estimate that ranks (the luma's, or
+// the two stand-ins' mean, which holds the luma's lean to interpolating as
+// well), yields to it: by less than kRepetitionTie where `nearTie`, and by
+// less than kWitnessedRepetitionTie where the chroma stand-in finds
+// repetition better.
+void PreferRepetition(std::vector<SettingScore>* ranked, bool nearTie) {
+  if (ranked->empty() || ranked->front().setting.vertical != 3) return;
+  const SettingScore& first = ranked->front();
+  for (auto it = ranked->begin() + 1; it != ranked->end(); ++it) {
+    if (it->setting.vertical != 0 || it->setting.horizontal != first.setting.horizontal ||
+        it->setting.interlacedSpread != first.setting.interlacedSpread)
       continue;
-    if (it->chromaMse <= byLuma->front().chromaMse * std::pow(10.0, kRepetitionTie / 10))
-      std::rotate(byLuma->begin(), it, it + 1);
+    const bool near =
+        nearTie && it->chromaMse <= first.chromaMse * std::pow(10.0, kRepetitionTie / 10);
+    const bool witnessed =
+        it->chromaStandInMse < first.chromaStandInMse &&
+        it->chromaMse <= first.chromaMse * std::pow(10.0, kWitnessedRepetitionTie / 10);
+    if (near || witnessed) std::rotate(ranked->begin(), it, it + 1);
     return;
   }
 }
@@ -76,7 +82,7 @@ Ranking RankEstimates(std::vector<SettingScore> byLuma, std::vector<SettingScore
     LeaveTiesToTheChroma(&byLuma);
     r.scores = std::move(byLuma);
   }
-  if (rules.repetitionInANearTie) PreferRepetitionInANearTie(&r.scores);
+  PreferRepetition(&r.scores, rules.repetitionInANearTie);
   return r;
 }
 

@@ -23,6 +23,15 @@ constexpr double kLumaTie = 0.1;
 // (Not on moving interlaced video made by fields: see RankingRules.)
 constexpr double kRepetitionTie = 0.15;
 
+// dB below which vertical 3 first on the luma yields to plain repetition
+// where the chroma stand-in finds repetition better: the luma's lean to
+// interpolating, which the chroma's own test does not share. On seven sets
+// of clips this turned 50 streams' advice (leads of 0.10 to 0.67 dB) to
+// repetition: truly better on 41, worse on 8 (the built-in clip's saturated
+// colour by 0.29 and 0.50 dB, the rest by 0.03 to 0.30 dB). Raised to 1 dB,
+// it turned leads above 0.7 dB that were vertical 3's truly.
+constexpr double kWitnessedRepetitionTie = 0.7;
+
 // A pixel moves when it changes by more than this between frames (8 bits,
 // scaled with the depth): above the noise of most sources.
 constexpr int32_t kMotionThreshold = 6;

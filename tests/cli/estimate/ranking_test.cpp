@@ -87,6 +87,31 @@ TEST(Ranking, VerticalThreeYieldsToRepetitionInANearTie) {
   EXPECT_EQ(Order(kept.scores), (std::vector<int>{3, 1, 0}));
 }
 
+// Where the chroma stand-in finds plain repetition better than vertical 3,
+// vertical 3 yields to it by a lead of up to 0.7 dB on the luma, wherever
+// the near tie above is left out too.
+TEST(Ranking, VerticalThreeYieldsToRepetitionTheChromaFindsBetter) {
+  struct Case {
+    const char* name;
+    double repetitionLuma, repetitionChroma;
+    std::vector<int> expected;
+  } const cases[] = {
+      {"0.64 dB, the chroma for repetition", 116, 49, {0, 3, 1}},
+      {"0.72 dB, the chroma for repetition", 118, 49, {3, 1, 0}},
+      {"0.64 dB, the chroma even", 116, 50, {3, 1, 0}},
+  };
+  for (bool nearTie : {true, false}) {
+    RankingRules rules;
+    rules.repetitionInANearTie = nearTie;
+    for (const Case& c : cases) {
+      const Ranking r = RankEstimates(
+          {Score(3, 100, 50), Score(1, 101, 60), Score(0, c.repetitionLuma, c.repetitionChroma)},
+          {}, rules);
+      EXPECT_EQ(Order(r.scores), c.expected) << c.name << (nearTie ? "" : ", no near tie");
+    }
+  }
+}
+
 TEST(Ranking, TiesGoToTheChromaAndDisagreementToBoth) {
   const std::vector<SettingScore> byBoth = {Score(3, 1, 1), Score(2, 2, 2), Score(1, 3, 3)};
   for (const RankCase& c : kRankCases) {
