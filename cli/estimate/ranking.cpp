@@ -37,7 +37,7 @@ double ChromaDisagreement(const std::vector<SettingScore>& byLuma) {
 // the two stand-ins' mean, which holds the luma's lean to interpolating as
 // well), yields to it: by less than kRepetitionTie where `nearTie`, and by
 // less than kWitnessedRepetitionTie where the chroma stand-in finds
-// repetition better.
+// repetition better by up to kWitnessingChromaLead.
 void PreferRepetition(std::vector<SettingScore>* ranked, bool nearTie) {
   if (ranked->empty() || ranked->front().setting.vertical != 3) return;
   const SettingScore& first = ranked->front();
@@ -49,6 +49,8 @@ void PreferRepetition(std::vector<SettingScore>* ranked, bool nearTie) {
         nearTie && it->chromaMse <= first.chromaMse * std::pow(10.0, kRepetitionTie / 10);
     const bool witnessed =
         it->chromaStandInMse < first.chromaStandInMse &&
+        first.chromaStandInMse <=
+            it->chromaStandInMse * std::pow(10.0, kWitnessingChromaLead / 10) &&
         it->chromaMse <= first.chromaMse * std::pow(10.0, kWitnessedRepetitionTie / 10);
     if (near || witnessed) std::rotate(ranked->begin(), it, it + 1);
     return;

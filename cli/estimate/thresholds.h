@@ -24,13 +24,21 @@ constexpr double kLumaTie = 0.1;
 constexpr double kRepetitionTie = 0.15;
 
 // dB below which vertical 3 first on the luma yields to plain repetition
-// where the chroma stand-in finds repetition better: the luma's lean to
-// interpolating, which the chroma's own test does not share. On seven sets
-// of clips this turned 50 streams' advice (leads of 0.10 to 0.67 dB) to
-// repetition: truly better on 41, worse on 8 (the built-in clip's saturated
-// colour by 0.29 and 0.50 dB, the rest by 0.03 to 0.30 dB). Raised to 1 dB,
-// it turned leads above 0.7 dB that were vertical 3's truly.
+// where the chroma stand-in finds repetition better (by up to
+// kWitnessingChromaLead): the luma's lean to interpolating, which the
+// chroma's own test does not share. On seven sets of clips this turned the
+// advice on 47 streams (leads of 0.10 to 0.67 dB) to repetition: truly
+// better on 40, worse on 6 (by 0.03 to 0.30 dB). Raised to 1 dB, it turned
+// leads above 0.7 dB that were vertical 3's truly.
 constexpr double kWitnessedRepetitionTie = 0.7;
+
+// dB up to which the chroma stand-in's preference for repetition witnesses
+// the luma's lean: where the advice turned rightly, it preferred repetition
+// by 0.00 to 0.18 dB. By more, it is the chroma's own sharp edges, which one
+// octave down it takes repetition to keep: the built-in clip's saturated
+// shapes, 0.33 and 0.38 dB, where vertical 3 was truly better by 0.29 and
+// 0.50 dB.
+constexpr double kWitnessingChromaLead = 0.25;
 
 // A pixel moves when it changes by more than this between frames (8 bits,
 // scaled with the depth): above the noise of most sources.
@@ -79,8 +87,12 @@ constexpr double kInterlacedShare = 0.5;
 // bottom first on the one seen).
 constexpr double kMixedFieldOrder = 0.25;
 
-// A still or interlaced clip's subsampling correlations closer than this tell nothing:
-// interlaced frames read 0.1 to 0.5 apart, progressive ones within 0.06.
+// A still clip's subsampling correlations (or those of a clip read from its
+// faint motion pooled) closer than this tell nothing: interlaced frames read
+// 0.1 to 0.5 apart, progressive ones, whose fields hardly differ, within
+// 0.06. A clip whose frames move and read interlaced takes whichever leads,
+// however little: a smooth picture panned and made whole led by 0.005 to
+// 0.03, and taken as made by fields it was scored up to 3 dB short.
 constexpr double kSubsamplingMargin = 0.05;
 
 // A frozen frame's fields are looked for up to this many pixels sideways of

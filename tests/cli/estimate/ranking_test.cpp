@@ -87,9 +87,9 @@ TEST(Ranking, VerticalThreeYieldsToRepetitionInANearTie) {
   EXPECT_EQ(Order(kept.scores), (std::vector<int>{3, 1, 0}));
 }
 
-// Where the chroma stand-in finds plain repetition better than vertical 3,
-// vertical 3 yields to it by a lead of up to 0.7 dB on the luma, wherever
-// the near tie above is left out too.
+// Where the chroma stand-in finds plain repetition better than vertical 3
+// (by up to 0.25 dB), vertical 3 yields to it by a lead of up to 0.7 dB on
+// the luma, wherever the near tie above is left out too.
 TEST(Ranking, VerticalThreeYieldsToRepetitionTheChromaFindsBetter) {
   struct Case {
     const char* name;
@@ -99,6 +99,8 @@ TEST(Ranking, VerticalThreeYieldsToRepetitionTheChromaFindsBetter) {
       {"0.64 dB, the chroma for repetition", 116, 49, {0, 3, 1}},
       {"0.72 dB, the chroma for repetition", 118, 49, {3, 1, 0}},
       {"0.64 dB, the chroma even", 116, 50, {3, 1, 0}},
+      // 50 against 45 is 0.46 dB: the chroma's own edges, not a witness.
+      {"0.64 dB, the chroma for repetition by 0.46 dB", 116, 45, {3, 1, 0}},
   };
   for (bool nearTie : {true, false}) {
     RankingRules rules;
