@@ -50,11 +50,12 @@ struct CompareSummary {
     double wholeFrames = 0, byFields = 0;
     char tag =
         '?';  // the stream's I tag, which decides for a still clip where the two are too close
-    // Read interlaced from frames that tell: too close to tell is field by field.
+    // Read interlaced from frames that tell, whose fields differ: either
+    // correlation leading tells, and only a tie is taken as field by field.
     bool interlacedScan = false;
     bool Clear() const {
-      return byFields > wholeFrames + kSubsamplingMargin ||
-             wholeFrames > byFields + kSubsamplingMargin;
+      const double margin = interlacedScan ? 0.0 : kSubsamplingMargin;
+      return byFields > wholeFrames + margin || wholeFrames > byFields + margin;
     }
     bool MadeByFields() const {
       return Clear() ? byFields > wholeFrames : interlacedScan || tag == 't' || tag == 'b';

@@ -213,6 +213,28 @@ TEST(CompareReport, SaysWhichStandInsRankedAndHowAStillClipWasMade) {
         << closeTable;
     EXPECT_NE(closeTable.find(said), std::string::npos) << closeTable;
   }
+
+  // A clip whose frames move and read interlaced: its fields differ, and
+  // however close, the leading correlation tells; only a tie is taken as
+  // field by field, as the scan is interlaced.
+  m.reading.scan = ScanVerdict::Scan::kInterlaced;
+  m.subsampling.tag = '?';
+  m.subsampling.interlacedScan = true;
+  m.subsampling.byFields = 0.21;
+  m.subsampling.wholeFrames = 0.24;
+  const std::string leadTable = FormatTable(m, scores);
+  EXPECT_NE(leadTable.find("Its chroma reads as made from whole frames: its alternating lines "
+                           "follow the luma's made that way (correlation 0.24, against 0.21 made "
+                           "field by field).\n"),
+            std::string::npos)
+      << leadTable;
+  EXPECT_NE(FormatJson(m, scores).find("\"madeBy\": \"frames\", \"clear\": true"),
+            std::string::npos);
+  m.subsampling.wholeFrames = m.subsampling.byFields;
+  const std::string tieTable = FormatTable(m, scores);
+  EXPECT_NE(tieTable.find("taken as made field by field, as its scan is interlaced.\n"),
+            std::string::npos)
+      << tieTable;
 }
 
 TEST(CompareReport, Figures) {
