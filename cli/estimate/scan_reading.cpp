@@ -147,7 +147,7 @@ ScanVerdict ScanReader::Verdict() const {
   if (v.InterlacedShare() < kInterlacedShare) return v;
   const int64_t agreeing = std::max(v.topFirst, v.bottomFirst);
   const int64_t against = std::min(v.topFirst, v.bottomFirst);
-  if (against > 0 && double(against) >= kMixedFieldOrder * double(agreeing)) {
+  if (against > 0 && double(against) >= kMixedFieldOrder * double(agreeing + v.interlaced)) {
     v.mixedOrder = true;
     return v;
   }

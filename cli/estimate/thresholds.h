@@ -80,11 +80,13 @@ constexpr int64_t kTellingOneIn = 20;
 constexpr double kInterlacedShare = 0.5;
 
 // The scan: frames that read the less common field order, as a share of
-// those that read the more common one, from which the orders are mixed and
-// the clip is progressive. Real interlacing reads one order on every frame
-// with evidence (no exception on any interlaced clip measured); a hand-held
-// progressive clip whose frames jump rows reads both (1 top against 3
-// bottom first on the one seen).
+// those that read interlaced otherwise (the more common order, or no order
+// where every weave combs alike), from which the orders are mixed and the
+// clip is progressive. A hand-held progressive clip whose frames jump rows
+// reads both orders and seldom neither (1 top against 3 bottom first on
+// the one seen); real interlacing reads one order, or none, on nearly every
+// frame with evidence (a shaken picture, interlaced, read 2 frames of the
+// other order against 7 of its own and 13 of none).
 constexpr double kMixedFieldOrder = 0.25;
 
 // A still clip's subsampling correlations (or those of a clip read from its

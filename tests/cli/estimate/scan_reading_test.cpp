@@ -39,7 +39,11 @@ TEST(ScanReader, OneFieldOrderThroughoutIsInterlacingAndAMixedOneIsNot) {
       // A hand-held progressive clip whose frames jump: both orders.
       {"ptbpbpb", ScanVerdict::Scan::kProgressive, 0},
       {"tbtbtbtb", ScanVerdict::Scan::kProgressive, 0},
-      {"ttbtiti", ScanVerdict::Scan::kProgressive, 0},
+      {"ttbtpt", ScanVerdict::Scan::kProgressive, 0},
+      // Frames with no order, every weave combing alike, are interlacing
+      // too: a shaken picture's two stray frames among them are no mix.
+      {"ttbtiti", ScanVerdict::Scan::kInterlaced, 't'},
+      {"ptitiibtiitiitiitibiiti", ScanVerdict::Scan::kInterlaced, 't'},
       {"t------------------------------", ScanVerdict::Scan::kStill, 0},
   };
   for (const Case& c : cases) {
