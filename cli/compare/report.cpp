@@ -109,7 +109,7 @@ std::string SubsamplingLine(const CompareSummary::Subsampling& s) {
     return Tr(
         "Its chroma does not tell how it was made (its alternating lines follow the luma's made "
         "field by field\nwith correlation %1$.2f, from whole frames %2$.2f): taken as made %3$s, "
-        "as its scan is interlaced.\n",
+        "which costs least if wrong.\n",
         s.byFields, s.wholeFrames, way);
   if (!s.Clear() && (s.tag == 't' || s.tag == 'b'))
     return Tr(

@@ -50,15 +50,15 @@ struct CompareSummary {
     double wholeFrames = 0, byFields = 0;
     char tag =
         '?';  // the stream's I tag, which decides for a still clip where the two are too close
-    // Read interlaced from frames that tell, whose fields differ: either
-    // correlation leading tells, and only a tie is taken as field by field.
+    // Read interlaced from frames that tell: too close to tell is taken as
+    // whole frames, the reading that costs least where it is wrong.
     bool interlacedScan = false;
     bool Clear() const {
-      const double margin = interlacedScan ? 0.0 : kSubsamplingMargin;
-      return byFields > wholeFrames + margin || wholeFrames > byFields + margin;
+      return byFields > wholeFrames + kSubsamplingMargin ||
+             wholeFrames > byFields + kSubsamplingMargin;
     }
     bool MadeByFields() const {
-      return Clear() ? byFields > wholeFrames : interlacedScan || tag == 't' || tag == 'b';
+      return Clear() ? byFields > wholeFrames : !interlacedScan && (tag == 't' || tag == 'b');
     }
   } subsampling;
   // A file read through ffmpeg: what its stream says of itself (ffprobe);

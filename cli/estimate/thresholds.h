@@ -89,12 +89,13 @@ constexpr double kInterlacedShare = 0.5;
 // other order against 7 of its own and 13 of none).
 constexpr double kMixedFieldOrder = 0.25;
 
-// A still clip's subsampling correlations (or those of a clip read from its
-// faint motion pooled) closer than this tell nothing: interlaced frames read
-// 0.1 to 0.5 apart, progressive ones, whose fields hardly differ, within
-// 0.06. A clip whose frames move and read interlaced takes whichever leads,
-// however little: a smooth picture panned and made whole led by 0.005 to
-// 0.03, and taken as made by fields it was scored up to 3 dB short.
+// A still or interlaced clip's subsampling correlations closer than this
+// tell nothing: interlaced frames read 0.1 to 0.5 apart, progressive ones,
+// whose fields hardly differ, within 0.06. A still clip is then taken as its
+// I tag says; a clip whose frames move and read interlaced as made from
+// whole frames. Taken as made by fields, whole-frame chroma of a smooth
+// picture panned or zoomed (the two 0.005 to 0.03 apart) was scored up to
+// 3 dB short; the other way round, field-made chroma lost 0.09 dB at most.
 constexpr double kSubsamplingMargin = 0.05;
 
 // A frozen frame's fields are looked for up to this many pixels sideways of

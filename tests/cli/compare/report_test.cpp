@@ -214,27 +214,26 @@ TEST(CompareReport, SaysWhichStandInsRankedAndHowAStillClipWasMade) {
     EXPECT_NE(closeTable.find(said), std::string::npos) << closeTable;
   }
 
-  // A clip whose frames move and read interlaced: its fields differ, and
-  // however close, the leading correlation tells; only a tie is taken as
-  // field by field, as the scan is interlaced.
+  // A clip whose frames move and read interlaced, too close to tell: taken
+  // as made from whole frames, whichever way the correlations lean.
   m.reading.scan = ScanVerdict::Scan::kInterlaced;
-  m.subsampling.tag = '?';
+  m.subsampling.tag = 't';
   m.subsampling.interlacedScan = true;
-  m.subsampling.byFields = 0.21;
-  m.subsampling.wholeFrames = 0.24;
-  const std::string leadTable = FormatTable(m, scores);
-  EXPECT_NE(leadTable.find("Its chroma reads as made from whole frames: its alternating lines "
-                           "follow the luma's made that way (correlation 0.24, against 0.21 made "
-                           "field by field).\n"),
+  m.subsampling.byFields = 0.24;
+  m.subsampling.wholeFrames = 0.21;
+  const std::string movingTable = FormatTable(m, scores);
+  EXPECT_NE(movingTable.find("Its chroma does not tell how it was made (its alternating lines "
+                             "follow the luma's made field by field\nwith correlation 0.24, "
+                             "from whole frames 0.21): taken as made from whole frames, which "
+                             "costs least if wrong.\n"),
             std::string::npos)
-      << leadTable;
-  EXPECT_NE(FormatJson(m, scores).find("\"madeBy\": \"frames\", \"clear\": true"),
+      << movingTable;
+  EXPECT_NE(FormatJson(m, scores).find("\"madeBy\": \"frames\", \"clear\": false"),
             std::string::npos);
-  m.subsampling.wholeFrames = m.subsampling.byFields;
-  const std::string tieTable = FormatTable(m, scores);
-  EXPECT_NE(tieTable.find("taken as made field by field, as its scan is interlaced.\n"),
-            std::string::npos)
-      << tieTable;
+  // Further apart, the correlations tell.
+  m.subsampling.byFields = 0.27;
+  EXPECT_NE(FormatJson(m, scores).find("\"madeBy\": \"fields\", \"clear\": true"),
+            std::string::npos);
 }
 
 TEST(CompareReport, Figures) {
