@@ -6,9 +6,9 @@
 // vertical 3 yields to plain repetition where it leads by less than
 // kRepetitionTie, unless the chroma was made field by field from moving
 // interlaced video, or by less than kWitnessedRepetitionTie where the
-// chroma stand-in finds repetition better. Where the chroma stand-in cannot judge the spreads, the
-// luma's best setting picks the spread, and the settings are ranked so
-// within each spread, the chosen spread's first.
+// chroma stand-in finds repetition better. Where the chroma stand-in cannot
+// judge the spreads, the luma's best setting picks the spread, and the
+// settings are ranked so within each spread, the chosen spread's first.
 #pragma once
 
 #include <vector>
