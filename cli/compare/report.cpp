@@ -220,6 +220,11 @@ std::string Header(const CompareSummary& m) {
              : Tr("The chroma subsampled once more as it was made finds the luma's choice %1$.2f "
                   "dB worse than its own.\n",
                   m.chromaDisagreement);
+  if (m.spreadPickedByLuma)
+    out +=
+        Tr("Made from whole frames, the chroma cannot judge a spread by fields: the luma "
+           "picks the spread,\nwhose settings are listed first, and the chroma's "
+           "disagreement is within it.\n");
   if (!m.horizontalPassFits) out += SitingLine(m);
   out += m.rankedByBoth
              ? Tr("Estimated from luma and chroma: the luma subsampled as the chroma was (siting "
@@ -394,6 +399,8 @@ std::string FormatJson(const CompareSummary& m, const std::vector<SettingScore>&
     out += std::string("  \"estimatedFrom\": \"") + (m.rankedByBoth ? "luma and chroma" : "luma") +
            "\",\n";
     out += "  \"chromaDisagreement\": " + JsonNumber(m.chromaDisagreement) + ",\n";
+    out += std::string("  \"spreadPickedByLuma\": ") + (m.spreadPickedByLuma ? "true" : "false") +
+           ",\n";
     out += "  \"framesScored\": " + std::to_string(m.scored) + ",\n";
     out += "  \"siting\": " + JsonString(m.siting.empty() ? "mpeg2" : m.siting) + ",\n";
     out += std::string("  \"horizontalPassFits\": ") + (m.horizontalPassFits ? "true" : "false") +

@@ -41,6 +41,10 @@ struct CompareSummary {
   // Ranked by both stand-ins, luma and chroma, or by the luma alone, as the
   // chroma stand-in found the luma's choice this much worse than its own (dB).
   bool rankedByBoth = false;
+  // An interlaced clip whose chroma was made from whole frames: the luma's
+  // best setting picked the spread, whose rows come first, each spread's
+  // rows best first (chromaDisagreement within the chosen spread).
+  bool spreadPickedByLuma = false;
   double chromaDisagreement = 0;
   // A still or interlaced clip's chroma, read as made from whole frames or
   // field by field: how its alternating lines follow the luma's made each

@@ -261,6 +261,7 @@ struct Estimator::State {
     Ranking ranking = RankEstimates(std::move(byLuma), std::move(byBoth), rules);
     summary_.chromaDisagreement = ranking.chromaDisagreement;
     summary_.rankedByBoth = ranking.rankedByBoth;
+    summary_.spreadPickedByLuma = !rules.chromaJudgesSpreads;
     return std::move(ranking.scores);
   }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #include "cli/estimate/thresholds.h"
@@ -57,34 +58,48 @@ void PreferRepetition(std::vector<SettingScore>* ranked, bool nearTie) {
   }
 }
 
+// One list ranked by both stand-ins where `byBoth` ranks, else by the luma
+// with its ties in the chroma's order; then repetition's claims.
+std::vector<SettingScore> Ordered(std::vector<SettingScore> byLuma,
+                                  std::vector<SettingScore> byBoth, bool rankedByBoth,
+                                  bool nearTie) {
+  if (rankedByBoth) {
+    byLuma = std::move(byBoth);
+  } else {
+    LeaveTiesToTheChroma(&byLuma);
+  }
+  PreferRepetition(&byLuma, nearTie);
+  return byLuma;
+}
+
 }  // namespace
 
 Ranking RankEstimates(std::vector<SettingScore> byLuma, std::vector<SettingScore> byBoth,
                       const RankingRules& rules) {
+  // Where the chroma cannot judge the spreads, the luma's best setting's
+  // spread is ranked first, the other after it, both by the estimate that
+  // ranks the first.
+  std::vector<SettingScore> otherLuma, otherBoth;
   if (!rules.chromaJudgesSpreads && !byLuma.empty()) {
     const bool spread = byLuma.front().setting.interlacedSpread;
-    std::vector<SettingScore> luma[2], both[2];  // [0] the luma's spread, [1] the other
-    for (SettingScore& s : byLuma) luma[s.setting.interlacedSpread == spread ? 0 : 1].push_back(s);
-    for (SettingScore& s : byBoth) both[s.setting.interlacedSpread == spread ? 0 : 1].push_back(s);
-    RankingRules within = rules;
-    within.chromaJudgesSpreads = true;
-    Ranking r = RankEstimates(std::move(luma[0]), std::move(both[0]), within);
-    if (!luma[1].empty()) {
-      const Ranking other = RankEstimates(std::move(luma[1]), std::move(both[1]), within);
-      r.scores.insert(r.scores.end(), other.scores.begin(), other.scores.end());
-    }
-    return r;
+    const auto other = [spread](const SettingScore& s) {
+      return s.setting.interlacedSpread != spread;
+    };
+    std::copy_if(byLuma.begin(), byLuma.end(), std::back_inserter(otherLuma), other);
+    std::copy_if(byBoth.begin(), byBoth.end(), std::back_inserter(otherBoth), other);
+    byLuma.erase(std::remove_if(byLuma.begin(), byLuma.end(), other), byLuma.end());
+    byBoth.erase(std::remove_if(byBoth.begin(), byBoth.end(), other), byBoth.end());
   }
   Ranking r;
   r.chromaDisagreement = ChromaDisagreement(byLuma);
   r.rankedByBoth = rules.chromaMayRank && r.chromaDisagreement > kChromaDisagreement;
-  if (r.rankedByBoth) {
-    r.scores = std::move(byBoth);
-  } else {
-    LeaveTiesToTheChroma(&byLuma);
-    r.scores = std::move(byLuma);
+  r.scores =
+      Ordered(std::move(byLuma), std::move(byBoth), r.rankedByBoth, rules.repetitionInANearTie);
+  if (!otherLuma.empty()) {
+    const std::vector<SettingScore> rest = Ordered(std::move(otherLuma), std::move(otherBoth),
+                                                   r.rankedByBoth, rules.repetitionInANearTie);
+    r.scores.insert(r.scores.end(), rest.begin(), rest.end());
   }
-  PreferRepetition(&r.scores, rules.repetitionInANearTie);
   return r;
 }
 

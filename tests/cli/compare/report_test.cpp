@@ -234,6 +234,14 @@ TEST(CompareReport, SaysWhichStandInsRankedAndHowAStillClipWasMade) {
   m.subsampling.byFields = 0.27;
   EXPECT_NE(FormatJson(m, scores).find("\"madeBy\": \"fields\", \"clear\": true"),
             std::string::npos);
+  EXPECT_EQ(movingTable.find("the luma picks the spread"), std::string::npos);
+  EXPECT_NE(FormatJson(m, scores).find("\"spreadPickedByLuma\": false"), std::string::npos);
+  // Made from whole frames, the luma picked the spread: said in both.
+  m.spreadPickedByLuma = true;
+  EXPECT_NE(FormatTable(m, scores).find("the chroma cannot judge a spread by fields: the luma "
+                                        "picks the spread,\nwhose settings are listed first"),
+            std::string::npos);
+  EXPECT_NE(FormatJson(m, scores).find("\"spreadPickedByLuma\": true"), std::string::npos);
 }
 
 TEST(CompareReport, Figures) {

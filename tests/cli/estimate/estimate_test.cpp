@@ -69,10 +69,10 @@ TEST(Estimator, TheSampledFramesAloneScoreAsTheWholeStream) {
   }
 }
 
-// Interlaced, top field first, its luma moving so slowly (waves drifting
-// down half a row a moment) that no frame tells its scan alone, made 4:2:0
-// from whole frames; 160x96 at 8 bits.
-std::vector<Planes> FaintInterlacedClipMadeWhole(int frames) {
+// Interlaced, top field first, its luma waves drifting down `speed` rows a
+// moment (half a row: so slowly that no frame tells its scan alone), made
+// 4:2:0 from whole frames; 160x96 at 8 bits.
+std::vector<Planes> InterlacedClipMadeWhole(int frames, double speed) {
   constexpr double kPi = 3.14159265358979;
   Y4mFormat f;
   f.width = 160;
@@ -84,7 +84,7 @@ std::vector<Planes> FaintInterlacedClipMadeWhole(int frames) {
     ResizePlanes(f, &full);
     for (int32_t y = 0; y < f.height; ++y)
       for (int32_t x = 0; x < f.width; ++x) {
-        const double row = y - 0.5 * (2 * n + y % 2);  // the odd field a moment later
+        const double row = y - speed * (2 * n + y % 2);  // the odd field a moment later
         const double wave = std::sin(2 * kPi * row / 64), across = std::sin(2 * kPi * x / 37);
         const size_t i = size_t(y) * size_t(f.width) + size_t(x);
         full.y[i] = uint16_t(std::lround(128 + 40 * wave + 20 * across));
@@ -100,16 +100,17 @@ std::vector<Planes> FaintInterlacedClipMadeWhole(int frames) {
 
 // Its scan read from the faint motion pooled, its fields hardly differ; where
 // its chroma cannot tell how it was made, as on a still clip, the I tag
-// decides (none here: whole frames), not the interlaced scan.
+// decides (field by field here), not the interlaced scan.
 TEST(Estimator, AFaintlyMovingClipsSubsamplingFallsBackAsAStillOnes) {
   std::string error;
   const std::unique_ptr<host::PluginHost> plugin = LoadPlugin(QUORVEL_PLUGIN_PATH, &error);
   ASSERT_TRUE(plugin) << error;
-  const std::vector<Planes> clip = FaintInterlacedClipMadeWhole(12);
+  const std::vector<Planes> clip = InterlacedClipMadeWhole(12, 0.5);
   Y4mFormat stream;
   stream.width = 160;
   stream.height = 96;
   stream.colorTag = "420mpeg2";
+  stream.interlace = 't';
   Estimator estimator(EstimateOptions(), stream, *plugin);
   for (int64_t n = 0; n < int64_t(clip.size()); ++n) estimator.Add(n, clip[size_t(n)], nullptr);
   const Advice a = estimator.Finish();
@@ -119,7 +120,38 @@ TEST(Estimator, AFaintlyMovingClipsSubsamplingFallsBackAsAStillOnes) {
   ASSERT_TRUE(a.summary.subsampling.read);
   ASSERT_FALSE(a.summary.subsampling.Clear())
       << a.summary.subsampling.byFields << " " << a.summary.subsampling.wholeFrames;
+  EXPECT_TRUE(a.summary.subsampling.MadeByFields());
+  EXPECT_FALSE(a.summary.spreadPickedByLuma);
+}
+
+// Moving interlaced video whose chroma cannot tell how it was made is taken
+// as made from whole frames, whatever its tag says; made so, its luma picks
+// the spread, and the rows come spread by spread, the luma's first.
+TEST(Estimator, MovingInterlacedChromaThatCannotTellIsTakenAsWhole) {
+  std::string error;
+  const std::unique_ptr<host::PluginHost> plugin = LoadPlugin(QUORVEL_PLUGIN_PATH, &error);
+  ASSERT_TRUE(plugin) << error;
+  const std::vector<Planes> clip = InterlacedClipMadeWhole(12, 3);
+  Y4mFormat stream;
+  stream.width = 160;
+  stream.height = 96;
+  stream.colorTag = "420mpeg2";
+  stream.interlace = 't';
+  Estimator estimator(EstimateOptions(), stream, *plugin);
+  for (int64_t n = 0; n < int64_t(clip.size()); ++n) estimator.Add(n, clip[size_t(n)], nullptr);
+  const Advice a = estimator.Finish();
+  ASSERT_FALSE(a.summary.reading.pooled);
+  EXPECT_EQ(a.summary.reading.scan, ScanVerdict::Scan::kInterlaced);
+  ASSERT_TRUE(a.summary.subsampling.read);
+  ASSERT_FALSE(a.summary.subsampling.Clear())
+      << a.summary.subsampling.byFields << " " << a.summary.subsampling.wholeFrames;
   EXPECT_FALSE(a.summary.subsampling.MadeByFields());
+  EXPECT_TRUE(a.summary.spreadPickedByLuma);
+  ASSERT_FALSE(a.scores.empty());
+  size_t changes = 0;
+  for (size_t i = 1; i < a.scores.size(); ++i)
+    changes += a.scores[i].setting.interlacedSpread != a.scores[i - 1].setting.interlacedSpread;
+  EXPECT_EQ(changes, 1u);
 }
 
 }  // namespace

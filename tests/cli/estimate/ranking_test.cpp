@@ -167,7 +167,7 @@ TEST(Ranking, TheLumaPicksTheSpreadWhereTheChromaCannotJudgeIt) {
   rules.chromaJudgesSpreads = false;
   const Ranking luma = RankEstimates(byLuma, byBoth, rules);
   // By fields first, ranked by both there (the chroma finds vertical 1 4 dB
-  // worse than vertical 2); then the whole-frame spread, by the luma.
+  // worse than vertical 2); then the whole-frame spread, by the same estimate.
   EXPECT_EQ(Order(luma.scores), (std::vector<int>{2, 1, 3, 0}));
   EXPECT_TRUE(luma.rankedByBoth);
   for (size_t i = 0; i < luma.scores.size(); ++i)
