@@ -41,19 +41,19 @@ struct CompareSummary {
   // Ranked by both stand-ins, luma and chroma, or by the luma alone, as the
   // chroma stand-in found the luma's choice this much worse than its own (dB).
   bool rankedByBoth = false;
+  double chromaDisagreement = 0;
   // An interlaced clip whose chroma was made from whole frames: the luma's
   // best setting picked the spread, whose rows come first, each spread's
   // rows best first (chromaDisagreement within the chosen spread).
   bool spreadPickedByLuma = false;
-  double chromaDisagreement = 0;
   // A still or interlaced clip's chroma, read as made from whole frames or
   // field by field: how its alternating lines follow the luma's made each
   // way (correlations).
   struct Subsampling {
     bool read = false;
     double wholeFrames = 0, byFields = 0;
-    char tag =
-        '?';  // the stream's I tag, which decides for a still clip where the two are too close
+    char tag = '?';  // the stream's I tag, which decides where the two are too close on a
+                     // still clip or one read from its faint motion pooled
     // Read interlaced from frames that tell: too close to tell is taken as
     // whole frames, the reading that costs least where it is wrong.
     bool interlacedScan = false;

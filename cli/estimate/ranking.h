@@ -4,11 +4,13 @@
 // the chroma stand-in finds the luma's choice more than kChromaDisagreement
 // worse than its own, a sign of colour edges the luma lacks. Either way,
 // vertical 3 yields to plain repetition where it leads by less than
-// kRepetitionTie, unless the chroma was made field by field from moving
-// interlaced video, or by less than kWitnessedRepetitionTie where the
-// chroma stand-in finds repetition better. Where the chroma stand-in cannot
-// judge the spreads, the luma's best setting picks the spread, and the
-// settings are ranked so within each spread, the chosen spread's first.
+// kRepetitionTie (unless the chroma was made field by field from moving
+// interlaced video), and, on any material, by less than
+// kWitnessedRepetitionTie where the chroma stand-in prefers repetition by up
+// to kWitnessingChromaLead. Where the chroma stand-in cannot judge the
+// spreads, the luma's best setting picks the spread: its settings come
+// first, then the other spread's, each ranked as above by the estimate that
+// ranks the chosen spread.
 #pragma once
 
 #include <vector>

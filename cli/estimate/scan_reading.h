@@ -75,7 +75,8 @@ struct ScanVerdict {
   enum class Scan { kStill, kProgressive, kInterlaced } scan = Scan::kStill;
   char order = 0;  // interlaced: 't' or 'b', 0 when the frames do not say
   // Progressive, though most frames read as interlaced: they read both field
-  // orders, which real interlacing, one order throughout, never does.
+  // orders, which real interlacing, one order or none on nearly every frame,
+  // does not (kMixedFieldOrder).
   bool mixedOrder = false;
   // Read from the faint motion of every frame pooled, as no frame told alone.
   bool pooled = false;

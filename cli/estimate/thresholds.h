@@ -23,12 +23,12 @@ constexpr double kLumaTie = 0.1;
 // (Not on moving interlaced video made by fields: see RankingRules.)
 constexpr double kRepetitionTie = 0.15;
 
-// dB below which vertical 3 first on the luma yields to plain repetition
-// where the chroma stand-in finds repetition better (by up to
-// kWitnessingChromaLead): the luma's lean to interpolating, which the
+// dB below which vertical 3 first on the estimate that ranks yields to
+// plain repetition where the chroma stand-in finds repetition better (by up
+// to kWitnessingChromaLead): the luma's lean to interpolating, which the
 // chroma's own test does not share. On seven sets of clips this turned the
 // advice on 47 streams (leads of 0.10 to 0.67 dB) to repetition: truly
-// better on 40, worse on 6 (by 0.03 to 0.30 dB). Raised to 1 dB, it turned
+// better on 40, worse on 6 (by 0.03 to 0.30 dB), the same on one. Raised to 1 dB, it turned
 // leads above 0.7 dB that were vertical 3's truly.
 constexpr double kWitnessedRepetitionTie = 0.7;
 
@@ -90,10 +90,11 @@ constexpr double kInterlacedShare = 0.5;
 constexpr double kMixedFieldOrder = 0.25;
 
 // A still or interlaced clip's subsampling correlations closer than this
-// tell nothing: interlaced frames read 0.1 to 0.5 apart, progressive ones,
-// whose fields hardly differ, within 0.06. A still clip is then taken as its
-// I tag says; a clip whose frames move and read interlaced as made from
-// whole frames. Taken as made by fields, whole-frame chroma of a smooth
+// tell nothing: frozen interlaced frames read 0.1 to 0.5 apart, progressive
+// ones, whose fields hardly differ, within 0.06, and moving interlaced video
+// of a smooth picture as little as 0.005 apart. A still clip is then taken
+// as its I tag says; a clip whose frames move and read interlaced as made
+// from whole frames. Taken as made by fields, whole-frame chroma of a smooth
 // picture panned or zoomed (the two 0.005 to 0.03 apart) was scored up to
 // 3 dB short; the other way round, field-made chroma lost 0.09 dB at most.
 constexpr double kSubsamplingMargin = 0.05;

@@ -28,7 +28,8 @@
 #     still under fresh noise every moment (its scans are read as still).
 #     Five more, not by default, moving in ways the rules were not tuned on:
 #     campan, a camera's pan (drawn four times larger and scaled down, so
-#     it moves by fractions of a pixel) sideways and up; tilt, a window
+#     it moves by fractions of a pixel) sideways, and up where the picture
+#     is taller than about 470 rows; tilt, a window
 #     moved mostly down, 1.2 rows a field; fastpan, 3 pixels and a row a
 #     field; rotate, the picture turning about its middle; zoomout, a zoom
 #     out off the middle.
