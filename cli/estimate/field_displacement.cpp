@@ -24,7 +24,7 @@ int32_t FieldDisplacement(const Planes& frame) {
       mismatch[size_t(shift + most)] += sum;
     }
   }
-  auto at = [&mismatch, most](int32_t shift) { return double(mismatch[size_t(shift + most)]); };
+  auto at = [&mismatch](int32_t shift) { return double(mismatch[size_t(shift + most)]); };
   int32_t best = 0;
   for (int32_t shift = -most; shift <= most; ++shift)
     if (at(shift) < at(best)) best = shift;
