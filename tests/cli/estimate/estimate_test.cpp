@@ -98,14 +98,12 @@ std::vector<Planes> InterlacedClipMadeWhole(int frames, double speed) {
   return clip;
 }
 
-// Its scan read from the faint motion pooled, its fields hardly differ; where
-// its chroma cannot tell how it was made, as on a still clip, the I tag
-// decides (field by field here), not the interlaced scan.
-TEST(Estimator, AFaintlyMovingClipsSubsamplingFallsBackAsAStillOnes) {
+// The estimate of a 160x96 clip whose I tag says top field first, read
+// frame by frame into `advice`.
+void EstimateTaggedTopFirst(const std::vector<Planes>& clip, Advice* advice) {
   std::string error;
   const std::unique_ptr<host::PluginHost> plugin = LoadPlugin(QUORVEL_PLUGIN_PATH, &error);
   ASSERT_TRUE(plugin) << error;
-  const std::vector<Planes> clip = InterlacedClipMadeWhole(12, 0.5);
   Y4mFormat stream;
   stream.width = 160;
   stream.height = 96;
@@ -113,7 +111,15 @@ TEST(Estimator, AFaintlyMovingClipsSubsamplingFallsBackAsAStillOnes) {
   stream.interlace = 't';
   Estimator estimator(EstimateOptions(), stream, *plugin);
   for (int64_t n = 0; n < int64_t(clip.size()); ++n) estimator.Add(n, clip[size_t(n)], nullptr);
-  const Advice a = estimator.Finish();
+  *advice = estimator.Finish();
+}
+
+// Its scan read from the faint motion pooled, its fields hardly differ; where
+// its chroma cannot tell how it was made, as on a still clip, the I tag
+// decides (field by field here), not the interlaced scan.
+TEST(Estimator, AFaintlyMovingClipsSubsamplingFallsBackAsAStillOnes) {
+  Advice a;
+  ASSERT_NO_FATAL_FAILURE(EstimateTaggedTopFirst(InterlacedClipMadeWhole(12, 0.5), &a));
   ASSERT_TRUE(a.summary.reading.pooled);
   EXPECT_EQ(a.summary.reading.scan, ScanVerdict::Scan::kInterlaced);
   EXPECT_EQ(a.summary.reading.order, 't');
@@ -128,18 +134,8 @@ TEST(Estimator, AFaintlyMovingClipsSubsamplingFallsBackAsAStillOnes) {
 // as made from whole frames, whatever its tag says; made so, its luma picks
 // the spread, and the rows come spread by spread, the luma's first.
 TEST(Estimator, MovingInterlacedChromaThatCannotTellIsTakenAsWhole) {
-  std::string error;
-  const std::unique_ptr<host::PluginHost> plugin = LoadPlugin(QUORVEL_PLUGIN_PATH, &error);
-  ASSERT_TRUE(plugin) << error;
-  const std::vector<Planes> clip = InterlacedClipMadeWhole(12, 3);
-  Y4mFormat stream;
-  stream.width = 160;
-  stream.height = 96;
-  stream.colorTag = "420mpeg2";
-  stream.interlace = 't';
-  Estimator estimator(EstimateOptions(), stream, *plugin);
-  for (int64_t n = 0; n < int64_t(clip.size()); ++n) estimator.Add(n, clip[size_t(n)], nullptr);
-  const Advice a = estimator.Finish();
+  Advice a;
+  ASSERT_NO_FATAL_FAILURE(EstimateTaggedTopFirst(InterlacedClipMadeWhole(12, 3), &a));
   ASSERT_FALSE(a.summary.reading.pooled);
   EXPECT_EQ(a.summary.reading.scan, ScanVerdict::Scan::kInterlaced);
   ASSERT_TRUE(a.summary.subsampling.read);
