@@ -225,6 +225,12 @@ std::string Header(const CompareSummary& m) {
         Tr("Made from whole frames, the chroma cannot judge a spread by fields: the luma "
            "picks the spread,\nwhose settings are listed first, and the chroma's "
            "disagreement is within it.\n");
+  if (m.chromaSofterThanStandIn)
+    out +=
+        Tr("The chroma has %1$.2f times the luma's share of fine detail: softer than the "
+           "luma shows, so vertical 3\nleads plain repetition where the two are within "
+           "%2$.1f dB.\n",
+           m.chromaFineDetail, kSoftChromaRepetitionLead);
   if (!m.horizontalPassFits) out += SitingLine(m);
   out += m.rankedByBoth
              ? Tr("Estimated from luma and chroma: the luma subsampled as the chroma was (siting "
@@ -401,6 +407,9 @@ std::string FormatJson(const CompareSummary& m, const std::vector<SettingScore>&
     out += "  \"chromaDisagreement\": " + JsonNumber(m.chromaDisagreement) + ",\n";
     out += std::string("  \"spreadPickedByLuma\": ") + (m.spreadPickedByLuma ? "true" : "false") +
            ",\n";
+    out += "  \"chromaFineDetail\": " + JsonNumber(m.chromaFineDetail) + ",\n";
+    out += std::string("  \"chromaSofterThanStandIn\": ") +
+           (m.chromaSofterThanStandIn ? "true" : "false") + ",\n";
     out += "  \"framesScored\": " + std::to_string(m.scored) + ",\n";
     out += "  \"siting\": " + JsonString(m.siting.empty() ? "mpeg2" : m.siting) + ",\n";
     out += std::string("  \"horizontalPassFits\": ") + (m.horizontalPassFits ? "true" : "false") +

@@ -46,6 +46,11 @@ struct CompareSummary {
   // best setting picked the spread, whose rows come first, each spread's
   // rows best first (chromaDisagreement within the chosen spread).
   bool spreadPickedByLuma = false;
+  // The chroma's share of fine detail against the luma stand-in's
+  // (ChromaFineDetail), and whether it was read as softer than the stand-in
+  // (RankingRules::chromaSofterThanStandIn).
+  double chromaFineDetail = 1;
+  bool chromaSofterThanStandIn = false;
   // A still or interlaced clip's chroma, read as made from whole frames or
   // field by field: how its alternating lines follow the luma's made each
   // way (correlations).

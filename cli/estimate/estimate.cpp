@@ -7,6 +7,7 @@
 
 #include "cli/estimate/chroma_stand_in.h"
 #include "cli/estimate/field_displacement.h"
+#include "cli/estimate/fine_detail.h"
 #include "cli/estimate/luma_stand_in.h"
 #include "cli/estimate/plain_upsample.h"
 #include "cli/estimate/ranking.h"
@@ -34,6 +35,9 @@ struct ScoredFrame {
   // were looked at, and lie sideways of each other: two moments frozen in
   // one frame.
   bool fieldsJudged = false, fieldsApart = false;
+  // The fine detail of the stream's chroma, and of the luma stand-in's
+  // 4:2:0 per way it is made.
+  FineDetail chromaDetail, standInDetail[2];
 };
 
 }  // namespace
@@ -137,6 +141,7 @@ struct Estimator::State {
       }
       SubsampleLumaTarget(lumaTarget_, siting_, made == 1, &standIn_);
       lumaMade_[made] = standIn_.cb;  // kept for the subsampling's evidence
+      scored.standInDetail[made].Add(standIn_.cb, in420.chromaWidth, in420.chromaHeight);
       if (!HorizontalPassFits(siting_)) {
         scored.plain[made] = PlainUpsampleSquaredError(lumaTarget_, standIn_, siting_, made == 1);
         scored.samples = uint64_t(in420.width) * uint64_t(in420.height);
@@ -157,6 +162,8 @@ struct Estimator::State {
         if (spread == made || summary_.scanOption == 0)
           scored.chroma[2 * made + spread] = comparisons_[spread]->Measure(target_, standIn_);
     }
+    scored.chromaDetail.Add(in420.cb, in420.chromaWidth, in420.chromaHeight);
+    scored.chromaDetail.Add(in420.cr, in420.chromaWidth, in420.chromaHeight);
     for (int spread : {0, 1})
       if (truth != nullptr && ScoresSpread(spread))
         scored.truth[spread] = comparisons_[spread]->Measure(*truth, in420);
@@ -258,10 +265,20 @@ struct Estimator::State {
     const bool movesInterlaced =
         summary_.reading.scan == ScanVerdict::Scan::kInterlaced && !summary_.reading.pooled;
     rules.repetitionInANearTie = !(movesInterlaced && summary_.subsampling.read && Made() == 1);
+    FineDetail chroma, standIn;
+    for (const auto& kept : scored_.Kept()) {
+      chroma.Add(kept.second.chromaDetail);
+      standIn.Add(kept.second.standInDetail[Made()]);
+    }
+    summary_.chromaFineDetail = ChromaFineDetail(chroma, standIn);
+    // Not where interlaced frames move: there the detail between rows is also
+    // the fields' motion, which a measure along the lines does not see.
+    rules.chromaSofterThanStandIn = summary_.chromaFineDetail < kSoftChroma && !movesInterlaced;
     Ranking ranking = RankEstimates(std::move(byLuma), std::move(byBoth), rules);
     summary_.chromaDisagreement = ranking.chromaDisagreement;
     summary_.rankedByBoth = ranking.rankedByBoth;
     summary_.spreadPickedByLuma = !rules.chromaJudgesSpreads;
+    summary_.chromaSofterThanStandIn = rules.chromaSofterThanStandIn;
     return std::move(ranking.scores);
   }
 

@@ -33,6 +33,16 @@ double ChromaDisagreement(const std::vector<SettingScore>& byLuma) {
   return best <= 0 ? INFINITY : 10 * std::log10(lumaChoice / best);
 }
 
+// The best-ranked setting of vertical method `vertical` with the first's
+// horizontal pass and spread, after the first; end() where there is none.
+std::vector<SettingScore>::iterator Rival(std::vector<SettingScore>* ranked, int vertical) {
+  const Setting& first = ranked->front().setting;
+  return std::find_if(ranked->begin() + 1, ranked->end(), [&](const SettingScore& s) {
+    return s.setting.vertical == vertical && s.setting.horizontal == first.horizontal &&
+           s.setting.interlacedSpread == first.interlacedSpread;
+  });
+}
+
 // Vertical 3 first over plain vertical repetition (vertical 0, the same
 // horizontal pass and spread), on the estimate that ranks (the luma's, or
 // the two stand-ins' mean, which holds the luma's lean to interpolating as
@@ -41,34 +51,42 @@ double ChromaDisagreement(const std::vector<SettingScore>& byLuma) {
 // repetition better by up to kWitnessingChromaLead.
 void PreferRepetition(std::vector<SettingScore>* ranked, bool nearTie) {
   if (ranked->empty() || ranked->front().setting.vertical != 3) return;
+  const auto it = Rival(ranked, 0);
+  if (it == ranked->end()) return;
   const SettingScore& first = ranked->front();
-  for (auto it = ranked->begin() + 1; it != ranked->end(); ++it) {
-    if (it->setting.vertical != 0 || it->setting.horizontal != first.setting.horizontal ||
-        it->setting.interlacedSpread != first.setting.interlacedSpread)
-      continue;
-    const bool near =
-        nearTie && it->chromaMse <= first.chromaMse * std::pow(10.0, kRepetitionTie / 10);
-    const bool witnessed =
-        it->chromaStandInMse < first.chromaStandInMse &&
-        first.chromaStandInMse <=
-            it->chromaStandInMse * std::pow(10.0, kWitnessingChromaLead / 10) &&
-        it->chromaMse <= first.chromaMse * std::pow(10.0, kWitnessedRepetitionTie / 10);
-    if (near || witnessed) std::rotate(ranked->begin(), it, it + 1);
-    return;
-  }
+  const bool near =
+      nearTie && it->chromaMse <= first.chromaMse * std::pow(10.0, kRepetitionTie / 10);
+  const bool witnessed =
+      it->chromaStandInMse < first.chromaStandInMse &&
+      first.chromaStandInMse <= it->chromaStandInMse * std::pow(10.0, kWitnessingChromaLead / 10) &&
+      it->chromaMse <= first.chromaMse * std::pow(10.0, kWitnessedRepetitionTie / 10);
+  if (near || witnessed) std::rotate(ranked->begin(), it, it + 1);
+}
+
+// Plain repetition first (vertical 0, with the horizontal pass or without)
+// yields to vertical 3 with the same horizontal pass and spread, the first
+// of its two rules, where it leads it by less than kSoftChromaRepetitionLead.
+void PreferInterpolation(std::vector<SettingScore>* ranked) {
+  if (ranked->empty() || ranked->front().setting.vertical != 0) return;
+  const auto it = Rival(ranked, 3);
+  if (it != ranked->end() &&
+      it->chromaMse <= ranked->front().chromaMse * std::pow(10.0, kSoftChromaRepetitionLead / 10))
+    std::rotate(ranked->begin(), it, it + 1);
 }
 
 // One list ranked by both stand-ins where `byBoth` ranks, else by the luma
-// with its ties in the chroma's order; then repetition's claims.
+// with its ties in the chroma's order; then repetition's claims, or on soft
+// chroma vertical 3's.
 std::vector<SettingScore> Ordered(std::vector<SettingScore> byLuma,
                                   std::vector<SettingScore> byBoth, bool rankedByBoth,
-                                  bool nearTie) {
+                                  const RankingRules& rules) {
   if (rankedByBoth) {
     byLuma = std::move(byBoth);
   } else {
     LeaveTiesToTheChroma(&byLuma);
   }
-  PreferRepetition(&byLuma, nearTie);
+  if (rules.chromaSofterThanStandIn) PreferInterpolation(&byLuma);
+  else PreferRepetition(&byLuma, rules.repetitionInANearTie);
   return byLuma;
 }
 
@@ -93,11 +111,10 @@ Ranking RankEstimates(std::vector<SettingScore> byLuma, std::vector<SettingScore
   Ranking r;
   r.chromaDisagreement = ChromaDisagreement(byLuma);
   r.rankedByBoth = rules.chromaMayRank && r.chromaDisagreement > kChromaDisagreement;
-  r.scores =
-      Ordered(std::move(byLuma), std::move(byBoth), r.rankedByBoth, rules.repetitionInANearTie);
+  r.scores = Ordered(std::move(byLuma), std::move(byBoth), r.rankedByBoth, rules);
   if (!otherLuma.empty()) {
-    const std::vector<SettingScore> rest = Ordered(std::move(otherLuma), std::move(otherBoth),
-                                                   r.rankedByBoth, rules.repetitionInANearTie);
+    const std::vector<SettingScore> rest =
+        Ordered(std::move(otherLuma), std::move(otherBoth), r.rankedByBoth, rules);
     r.scores.insert(r.scores.end(), rest.begin(), rest.end());
   }
   return r;

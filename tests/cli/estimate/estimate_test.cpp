@@ -71,8 +71,9 @@ TEST(Estimator, TheSampledFramesAloneScoreAsTheWholeStream) {
 
 // Interlaced, top field first, its luma waves drifting down `speed` rows a
 // moment (half a row: so slowly that no frame tells its scan alone), made
-// 4:2:0 from whole frames; 160x96 at 8 bits.
-std::vector<Planes> InterlacedClipMadeWhole(int frames, double speed) {
+// 4:2:0 from whole frames; 160x96 at 8 bits. `texture`: the amplitude of a
+// fine pattern across the luma alone, which makes its chroma the softer.
+std::vector<Planes> InterlacedClipMadeWhole(int frames, double speed, double texture = 0) {
   constexpr double kPi = 3.14159265358979;
   Y4mFormat f;
   f.width = 160;
@@ -87,7 +88,8 @@ std::vector<Planes> InterlacedClipMadeWhole(int frames, double speed) {
         const double row = y - speed * (2 * n + y % 2);  // the odd field a moment later
         const double wave = std::sin(2 * kPi * row / 64), across = std::sin(2 * kPi * x / 37);
         const size_t i = size_t(y) * size_t(f.width) + size_t(x);
-        full.y[i] = uint16_t(std::lround(128 + 40 * wave + 20 * across));
+        full.y[i] =
+            uint16_t(std::lround(128 + 40 * wave + 20 * across + texture * std::sin(1.2 * x)));
         // Colour that changes across only: nothing in its lines tells how
         // it was made.
         full.cb[i] = uint16_t(std::lround(128 - 10 * across));
@@ -98,20 +100,26 @@ std::vector<Planes> InterlacedClipMadeWhole(int frames, double speed) {
   return clip;
 }
 
-// The estimate of a 160x96 clip whose I tag says top field first, read
-// frame by frame into `advice`.
-void EstimateTaggedTopFirst(const std::vector<Planes>& clip, Advice* advice) {
+// The estimate of `clip` as `stream` with `options`, read frame by frame
+// into `advice`.
+void EstimateClip(const std::vector<Planes>& clip, const Y4mFormat& stream,
+                  const EstimateOptions& options, Advice* advice) {
   std::string error;
   const std::unique_ptr<host::PluginHost> plugin = LoadPlugin(QUORVEL_PLUGIN_PATH, &error);
   ASSERT_TRUE(plugin) << error;
+  Estimator estimator(options, stream, *plugin);
+  for (int64_t n = 0; n < int64_t(clip.size()); ++n) estimator.Add(n, clip[size_t(n)], nullptr);
+  *advice = estimator.Finish();
+}
+
+// The estimate of a 160x96 clip whose I tag says top field first.
+void EstimateTaggedTopFirst(const std::vector<Planes>& clip, Advice* advice) {
   Y4mFormat stream;
   stream.width = 160;
   stream.height = 96;
   stream.colorTag = "420mpeg2";
   stream.interlace = 't';
-  Estimator estimator(EstimateOptions(), stream, *plugin);
-  for (int64_t n = 0; n < int64_t(clip.size()); ++n) estimator.Add(n, clip[size_t(n)], nullptr);
-  *advice = estimator.Finish();
+  EstimateClip(clip, stream, EstimateOptions(), advice);
 }
 
 // Its scan read from the faint motion pooled, its fields hardly differ; where
@@ -148,6 +156,59 @@ TEST(Estimator, MovingInterlacedChromaThatCannotTellIsTakenAsWhole) {
   for (size_t i = 1; i < a.scores.size(); ++i)
     changes += a.scores[i].setting.interlacedSpread != a.scores[i - 1].setting.interlacedSpread;
   EXPECT_EQ(changes, 1u);
+}
+
+// A still progressive picture, 160x96: fine luma detail across and down, and
+// chroma either as fine or a slow wave.
+std::vector<Planes> StillPicture(bool softChroma) {
+  Y4mFormat f;
+  f.width = 160;
+  f.height = 96;
+  f.chroma444 = true;
+  Planes full;
+  ResizePlanes(f, &full);
+  for (int32_t y = 0; y < f.height; ++y)
+    for (int32_t x = 0; x < f.width; ++x) {
+      const double fine = std::sin(1.7 * x) + std::sin(1.3 * y);
+      const double slow = std::sin(x / 9.0) + std::sin(y / 7.0);
+      const size_t i = size_t(y) * size_t(f.width) + size_t(x);
+      full.y[i] = uint16_t(std::lround(128 + 25 * fine + 25 * slow));
+      full.cb[i] = uint16_t(std::lround(128 + 20 * (softChroma ? slow : fine)));
+      full.cr[i] = uint16_t(std::lround(128 - 20 * (softChroma ? slow : fine)));
+    }
+  std::vector<Planes> clip(4);
+  for (Planes& p : clip) SubsampleTo420(full, false, &p);
+  return clip;
+}
+
+// Chroma with less of its detail in the finest octave than the luma
+// stand-in is read as softer, and vertical 3 may take the lead from
+// repetition; as fine as the luma's, it is not.
+TEST(Estimator, ChromaSofterThanTheStandInIsRead) {
+  Y4mFormat stream;
+  stream.width = 160;
+  stream.height = 96;
+  stream.colorTag = "420mpeg2";
+  EstimateOptions options;
+  options.scan = 'p';
+  for (bool soft : {true, false}) {
+    Advice a;
+    ASSERT_NO_FATAL_FAILURE(EstimateClip(StillPicture(soft), stream, options, &a));
+    EXPECT_EQ(a.summary.chromaSofterThanStandIn, soft) << a.summary.chromaFineDetail;
+    if (soft) EXPECT_LT(a.summary.chromaFineDetail, 0.5);
+    else EXPECT_GT(a.summary.chromaFineDetail, 1.0);
+  }
+}
+
+// Where interlaced frames move, the detail between rows is also the fields'
+// motion: chroma that reads softer along its lines is not taken so.
+TEST(Estimator, SoftChromaOfMovingInterlacedVideoIsNotTakenSo) {
+  Advice a;
+  ASSERT_NO_FATAL_FAILURE(EstimateTaggedTopFirst(InterlacedClipMadeWhole(12, 3, 20), &a));
+  ASSERT_EQ(a.summary.reading.scan, ScanVerdict::Scan::kInterlaced);
+  ASSERT_FALSE(a.summary.reading.pooled);
+  EXPECT_LT(a.summary.chromaFineDetail, 0.85);
+  EXPECT_FALSE(a.summary.chromaSofterThanStandIn);
 }
 
 }  // namespace

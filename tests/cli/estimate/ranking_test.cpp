@@ -114,6 +114,45 @@ TEST(Ranking, VerticalThreeYieldsToRepetitionTheChromaFindsBetter) {
   }
 }
 
+// On chroma softer than the stand-in, plain repetition first yields to
+// vertical 3 (same horizontal pass) by a lead of up to 0.3 dB on the
+// estimate that ranks, and vertical 3 first never yields to repetition.
+TEST(Ranking, RepetitionYieldsToVerticalThreeOnSoftChroma) {
+  const auto withPass = [](SettingScore s, bool horizontal) {
+    s.setting.horizontal = horizontal;
+    return s;
+  };
+  struct Case {
+    const char* name;
+    std::vector<SettingScore> byLuma;
+    std::vector<int> expected;
+  } const cases[] = {
+      // 106 is 0.25 dB behind 100.
+      {"0.25 dB", {Score(0, 100, 50), Score(1, 101, 60), Score(3, 106, 55)}, {3, 0, 1}},
+      // 108 is 0.33 dB behind: repetition stands.
+      {"0.33 dB", {Score(0, 100, 50), Score(1, 101, 60), Score(3, 108, 55)}, {0, 1, 3}},
+      // Vertical 3 without the pass does not displace repetition with it.
+      {"other pass",
+       {withPass(Score(0, 100, 50), true), Score(3, 101, 55), withPass(Score(3, 110, 55), true)},
+       {0, 3, 3}},
+      // Where vertical 3 leads by 0.13 dB and the chroma prefers repetition,
+      // both of repetition's claims, it stays first.
+      {"vertical 3 first", {Score(3, 100, 50), Score(1, 101, 60), Score(0, 103, 49)}, {3, 1, 0}},
+  };
+  RankingRules rules;
+  rules.chromaSofterThanStandIn = true;
+  for (const Case& c : cases) {
+    const Ranking r = RankEstimates(c.byLuma, {}, rules);
+    EXPECT_EQ(Order(r.scores), c.expected) << c.name;
+  }
+  // "other pass": the horizontal pass of the first two.
+  const Ranking r = RankEstimates(cases[2].byLuma, {}, rules);
+  EXPECT_TRUE(r.scores[0].setting.horizontal);
+  EXPECT_TRUE(r.scores[2].setting.horizontal);
+  // Without the rule, the first case keeps repetition first.
+  EXPECT_EQ(Order(RankEstimates(cases[0].byLuma, {}).scores), (std::vector<int>{0, 1, 3}));
+}
+
 TEST(Ranking, TiesGoToTheChromaAndDisagreementToBoth) {
   const std::vector<SettingScore> byBoth = {Score(3, 1, 1), Score(2, 2, 2), Score(1, 3, 3)};
   for (const RankCase& c : kRankCases) {
