@@ -87,7 +87,11 @@ if [ "${BUILTIN:-1}" = 1 ]; then
   still "$dir/builtin-p.y4m" "$dir/builtin-still-p.y4m" 0; sources+=("builtin-still-p still-p")
 fi
 for src in $lavfi; do
-  scans "$src" -f lavfi -i "$src=s=720x576:r=50" -- "null"
+  # gradients picks its colours and lines at random unless told: the same
+  # every run, so that a set can be made again.
+  fixed=""
+  [ "$src" = gradients ] && fixed=":seed=1:c0=0x2060c0:c1=0xe0a020"
+  scans "$src" -f lavfi -i "$src=s=720x576:r=50$fixed" -- "null"
   stills "$src" 5
 done
 fit="scale='if(gt(iw,900),900,iw)':-2"
