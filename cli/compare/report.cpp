@@ -227,9 +227,9 @@ std::string Header(const CompareSummary& m) {
            "disagreement is within it.\n");
   if (m.chromaSofterThanStandIn)
     out +=
-        Tr("The chroma has %1$.2f times the luma's share of fine detail: softer than the "
-           "luma shows, so vertical 3\nleads plain repetition where the two are within "
-           "%2$.1f dB.\n",
+        Tr("The chroma has %1$.2f times the luma stand-in's share of fine detail: it is softer, "
+           "so vertical 3\ngoes ahead of vertical 0 with the same horizontal pass where they "
+           "are within %2$.1f dB.\n",
            m.chromaFineDetail, kSoftChromaRepetitionLead);
   if (!m.horizontalPassFits) out += SitingLine(m);
   out += m.rankedByBoth

@@ -271,8 +271,9 @@ struct Estimator::State {
       standIn.Add(kept.second.standInDetail[Made()]);
     }
     summary_.chromaFineDetail = ChromaFineDetail(chroma, standIn);
-    // Not where interlaced frames move: there the detail between rows is also
-    // the fields' motion, which a measure along the lines does not see.
+    // Not where interlaced frames move (read so from frames that tell alone):
+    // there the detail between rows is also the fields' motion, which a
+    // measure along the lines does not see.
     rules.chromaSofterThanStandIn = summary_.chromaFineDetail < kSoftChroma && !movesInterlaced;
     Ranking ranking = RankEstimates(std::move(byLuma), std::move(byBoth), rules);
     summary_.chromaDisagreement = ranking.chromaDisagreement;

@@ -11,7 +11,8 @@ void FineDetail::Add(const std::vector<uint16_t>& plane, int32_t w, int32_t h) {
       const double d = double(line[x + 1]) - double(line[x]);
       fine += d * d;
     }
-    // Pairs' sums, twice their means: the differences are halved once squared.
+    // Pairs' sums are twice their means: a quarter of their difference
+    // squared is that of the means.
     for (int32_t x = 0; x + 3 < w; x += 2) {
       const double d = double(line[x + 2]) + line[x + 3] - line[x] - line[x + 1];
       coarse += d * d / 4;

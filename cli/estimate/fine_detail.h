@@ -28,12 +28,13 @@ struct FineDetail {
     fine += other.fine;
     coarse += other.coarse;
   }
-  // The share of fine detail (fine over coarse); 0 for a flat plane.
+  // The share of fine detail (fine over coarse); 0 where neighbouring pairs'
+  // means are all alike (a flat plane).
   double Share() const { return coarse > 0 ? fine / coarse : 0; }
 };
 
 // The stream's chroma's share of fine detail over the stand-in's: below one,
-// the chroma is the softer. 1 where either plane is flat.
+// the chroma is the softer. 1 where either share is 0.
 double ChromaFineDetail(const FineDetail& chroma, const FineDetail& standIn);
 
 }  // namespace quorvel::cli

@@ -63,9 +63,9 @@ void PreferRepetition(std::vector<SettingScore>* ranked, bool nearTie) {
   if (near || witnessed) std::rotate(ranked->begin(), it, it + 1);
 }
 
-// Plain repetition first (vertical 0, with the horizontal pass or without)
-// yields to vertical 3 with the same horizontal pass and spread, the first
-// of its two rules, where it leads it by less than kSoftChromaRepetitionLead.
+// Vertical 0 first (with the horizontal pass or without) yields to vertical
+// 3 with the same horizontal pass and spread, under whichever rule ranks
+// higher, where it leads it by up to kSoftChromaRepetitionLead.
 void PreferInterpolation(std::vector<SettingScore>* ranked) {
   if (ranked->empty() || ranked->front().setting.vertical != 0) return;
   const auto it = Rival(ranked, 3);

@@ -7,8 +7,9 @@
 // kRepetitionTie (unless the chroma was made field by field from moving
 // interlaced video), and, on any material, by less than
 // kWitnessedRepetitionTie where the chroma stand-in prefers repetition by up
-// to kWitnessingChromaLead; on chroma softer than the stand-in, the other
-// way round (RankingRules). Where the chroma stand-in cannot judge the
+// to kWitnessingChromaLead. On chroma softer than the stand-in neither
+// holds: vertical 0 first yields instead to vertical 3 by up to
+// kSoftChromaRepetitionLead (RankingRules). Where the chroma stand-in cannot judge the
 // spreads, the luma's best setting picks the spread: its settings come
 // first, then the other spread's, each ranked as above by the estimate that
 // ranks the chosen spread.
@@ -42,10 +43,11 @@ struct RankingRules {
   // which keeps them, picks the spread.
   bool chromaJudgesSpreads = true;
   // True where the stream's chroma is softer than the luma stand-in
-  // (kSoftChroma) and its rows are one moment (not interlaced video that
-  // moves): vertical 3 gains more than the stand-ins show, so plain
-  // repetition first yields to it by up to kSoftChromaRepetitionLead, and
-  // vertical 3 never yields to repetition.
+  // (kSoftChroma), unless it is interlaced video that moves (read so from
+  // frames that tell alone): vertical 3 gains more than the stand-ins show,
+  // so vertical 0 first (with the horizontal pass or without) yields to it
+  // by up to kSoftChromaRepetitionLead, and vertical 3 never yields to
+  // repetition.
   bool chromaSofterThanStandIn = false;
 };
 

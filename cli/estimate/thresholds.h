@@ -44,15 +44,16 @@ constexpr double kWitnessingChromaLead = 0.25;
 // fine detail is below this share of the stand-in's (ChromaFineDetail).
 // Clips of most photographs read 0.9 to 1.3; of photographs whose chroma
 // was rebuilt once from a smaller 4:2:0, 0.6 to 0.9. Below 0.85, wherever
-// the estimate put plain repetition first on a clip whose rows are one
-// moment, vertical 3 was truly better, by 0.2 to 1.5 dB (such clips read
-// 0.59 to 0.84; at 0.8 three of them were lost).
+// the estimate put vertical 0 first on such a clip (not interlaced video
+// that moves), vertical 3 was truly better, by 0.1 to 1.5 dB; those clips
+// read 0.59 to 0.84 (at 0.8, three of them were lost).
 constexpr double kSoftChroma = 0.85;
 
-// dB by which plain repetition first on the estimate that ranks yields to
+// dB below which vertical 0 first on the estimate that ranks yields to
 // vertical 3 (same horizontal pass and spread) on chroma softer than the
-// stand-in: there the estimate put repetition ahead by up to 0.11 dB (0.2
-// and 0.5 gave the same advice).
+// stand-in: there the estimate put vertical 0 ahead by up to 0.11 dB, and
+// 0.3 leaves room for the estimate's own error (0.2 and 0.5 gave the same
+// advice).
 constexpr double kSoftChromaRepetitionLead = 0.3;
 
 // A pixel moves when it changes by more than this between frames (8 bits,

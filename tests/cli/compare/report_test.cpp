@@ -242,7 +242,7 @@ TEST(CompareReport, SaysWhichStandInsRankedAndHowAStillClipWasMade) {
                                         "picks the spread,\nwhose settings are listed first"),
             std::string::npos);
   EXPECT_NE(FormatJson(m, scores).find("\"spreadPickedByLuma\": true"), std::string::npos);
-  // Chroma softer than the stand-in: said where the rule took effect.
+  // Chroma softer than the stand-in: said where the rule applies.
   m.chromaFineDetail = 0.72;
   EXPECT_EQ(FormatTable(m, scores).find("share of fine detail"), std::string::npos);
   EXPECT_NE(FormatJson(m, scores).find("\"chromaFineDetail\": 0.7200,\n  "
@@ -250,9 +250,10 @@ TEST(CompareReport, SaysWhichStandInsRankedAndHowAStillClipWasMade) {
             std::string::npos);
   m.chromaSofterThanStandIn = true;
   EXPECT_NE(
-      FormatTable(m, scores).find("The chroma has 0.72 times the luma's share of fine "
-                                  "detail: softer than the luma shows, so vertical 3\n"
-                                  "leads plain repetition where the two are within 0.3 dB.\n"),
+      FormatTable(m, scores).find("The chroma has 0.72 times the luma stand-in's share of fine "
+                                  "detail: it is softer, so vertical 3\ngoes ahead of vertical "
+                                  "0 with the same horizontal pass where they are within 0.3 "
+                                  "dB.\n"),
       std::string::npos);
   EXPECT_NE(FormatJson(m, scores).find("\"chromaSofterThanStandIn\": true"), std::string::npos);
 }

@@ -182,8 +182,7 @@ std::vector<Planes> StillPicture(bool softChroma) {
 }
 
 // Chroma with less of its detail in the finest octave than the luma
-// stand-in is read as softer, and vertical 3 may take the lead from
-// repetition; as fine as the luma's, it is not.
+// stand-in is read as softer; as fine as the luma's, it is not.
 TEST(Estimator, ChromaSofterThanTheStandInIsRead) {
   Y4mFormat stream;
   stream.width = 160;

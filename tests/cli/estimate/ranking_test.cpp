@@ -122,6 +122,10 @@ TEST(Ranking, RepetitionYieldsToVerticalThreeOnSoftChroma) {
     s.setting.horizontal = horizontal;
     return s;
   };
+  const auto fields = [](SettingScore s) {
+    s.setting.interlacedSpread = true;
+    return s;
+  };
   struct Case {
     const char* name;
     std::vector<SettingScore> byLuma;
@@ -131,9 +135,13 @@ TEST(Ranking, RepetitionYieldsToVerticalThreeOnSoftChroma) {
       {"0.25 dB", {Score(0, 100, 50), Score(1, 101, 60), Score(3, 106, 55)}, {3, 0, 1}},
       // 108 is 0.33 dB behind: repetition stands.
       {"0.33 dB", {Score(0, 100, 50), Score(1, 101, 60), Score(3, 108, 55)}, {0, 1, 3}},
-      // Vertical 3 without the pass does not displace repetition with it.
+      // Vertical 3 without the pass does not displace repetition with it,
+      // nor vertical 3 of the other spread.
       {"other pass",
        {withPass(Score(0, 100, 50), true), Score(3, 101, 55), withPass(Score(3, 110, 55), true)},
+       {0, 3, 3}},
+      {"other spread",
+       {Score(0, 100, 50), fields(Score(3, 101, 55)), Score(3, 110, 55)},
        {0, 3, 3}},
       // Where vertical 3 leads by 0.13 dB and the chroma prefers repetition,
       // both of repetition's claims, it stays first.
@@ -145,10 +153,12 @@ TEST(Ranking, RepetitionYieldsToVerticalThreeOnSoftChroma) {
     const Ranking r = RankEstimates(c.byLuma, {}, rules);
     EXPECT_EQ(Order(r.scores), c.expected) << c.name;
   }
-  // "other pass": the horizontal pass of the first two.
+  // "other pass": repetition with the pass stays first, vertical 3 with it
+  // last; "other spread": the first stays in its spread.
   const Ranking r = RankEstimates(cases[2].byLuma, {}, rules);
   EXPECT_TRUE(r.scores[0].setting.horizontal);
   EXPECT_TRUE(r.scores[2].setting.horizontal);
+  EXPECT_FALSE(RankEstimates(cases[3].byLuma, {}, rules).scores[0].setting.interlacedSpread);
   // Without the rule, the first case keeps repetition first.
   EXPECT_EQ(Order(RankEstimates(cases[0].byLuma, {}).scores), (std::vector<int>{0, 1, 3}));
 }
