@@ -230,10 +230,10 @@ struct Estimator::State {
   // the luma lacks; then by the mean of the two stand-ins' errors.
   std::vector<SettingScore> Scores() {
     std::vector<SettingScore> byLuma, byBoth;
+    const int made = Made();
     for (int spread : {0, 1}) {
       if (!Offers(spread)) continue;
       ErrorTable luma, chroma, truth;
-      const int made = Made();
       for (const auto& kept : scored_.Kept()) {
         luma.Add(kept.second.luma[2 * made + spread]);
         chroma.Add(kept.second.chroma[2 * made + spread]);
@@ -260,15 +260,15 @@ struct Estimator::State {
     // Interlaced video made whole, and moving interlaced video made by
     // fields: see RankingRules.
     RankingRules rules;
-    rules.chromaMayRank = !(summary_.fieldsApart && Made() == 0);
-    rules.chromaJudgesSpreads = !(summary_.interlaced && summary_.subsampling.read && Made() == 0);
+    rules.chromaMayRank = !(summary_.fieldsApart && made == 0);
+    rules.chromaJudgesSpreads = !(summary_.interlaced && summary_.subsampling.read && made == 0);
     const bool movesInterlaced =
         summary_.reading.scan == ScanVerdict::Scan::kInterlaced && !summary_.reading.pooled;
-    rules.repetitionInANearTie = !(movesInterlaced && summary_.subsampling.read && Made() == 1);
+    rules.repetitionInANearTie = !(movesInterlaced && summary_.subsampling.read && made == 1);
     FineDetail chroma, standIn;
     for (const auto& kept : scored_.Kept()) {
       chroma.Add(kept.second.chromaDetail);
-      standIn.Add(kept.second.standInDetail[Made()]);
+      standIn.Add(kept.second.standInDetail[made]);
     }
     summary_.chromaFineDetail = ChromaFineDetail(chroma, standIn);
     // Not where interlaced frames move (read so from frames that tell alone):
