@@ -9,10 +9,10 @@
 // kWitnessedRepetitionTie where the chroma stand-in prefers repetition by up
 // to kWitnessingChromaLead. On chroma softer than the stand-in neither
 // holds: vertical 0 first yields instead to vertical 3 by up to
-// kSoftChromaRepetitionLead (RankingRules). Where the chroma stand-in cannot judge the
-// spreads, the luma's best setting picks the spread: its settings come
-// first, then the other spread's, each ranked as above by the estimate that
-// ranks the chosen spread.
+// kSoftChromaRepetitionLead (RankingRules). Where the chroma stand-in
+// cannot judge the spreads, the luma's best setting picks the spread: its
+// settings come first, then the other spread's, each ranked as above by
+// the estimate that ranks the chosen spread.
 #pragma once
 
 #include <vector>

@@ -28,8 +28,8 @@ constexpr double kRepetitionTie = 0.15;
 // to kWitnessingChromaLead): the luma's lean to interpolating, which the
 // chroma's own test does not share. On seven sets of clips this turned the
 // advice on 47 streams (leads of 0.10 to 0.67 dB) to repetition: truly
-// better on 40, worse on 6 (by 0.03 to 0.30 dB), the same on one. Raised to 1 dB, it turned
-// leads above 0.7 dB that were vertical 3's truly.
+// better on 40, worse on 6 (by 0.03 to 0.30 dB), the same on one. Raised
+// to 1 dB, it turned leads above 0.7 dB that were vertical 3's truly.
 constexpr double kWitnessedRepetitionTie = 0.7;
 
 // dB up to which the chroma stand-in's preference for repetition witnesses
