@@ -36,6 +36,9 @@
 #   - a video (.avi .mp4 .mkv .mov .mpg .webm .ogv) is scaled to half its
 #     width and height (its chroma then is true), 24 frames from the start
 #     or from START seconds.
+# With JSONDIR=DIR each stream's reports are kept there as
+# NAME.MAKER.json (and NAME.MAKER.other.json, the other spread's), for
+# looking into a row without making its set again.
 # With SOFT=1 every 4:4:4 source is first made 4:2:0 by ffmpeg and rebuilt
 # to 4:4:4 (by fields where interlaced): soft chroma, as much "4:4:4"
 # video has, having been 4:2:0 once. With ROWS=FILE the rows are also
@@ -165,6 +168,10 @@ for entry in "${sources[@]}"; do
       "$quorvel" compare -q --json --interlaced --original "$src" "$dir/s.y4m" > "$dir/ri.json"
     else
       echo '{"settings": []}' > "$dir/ri.json"
+    fi
+    if [ -n "${JSONDIR:-}" ]; then
+      cp "$dir/r.json" "$JSONDIR/$name.$maker.json"
+      cp "$dir/ri.json" "$JSONDIR/$name.$maker.other.json"
     fi
     python3 - "$dir" "$name" "$maker" "$scan" >> "$rows" <<'PY'
 import json, sys
