@@ -77,8 +77,9 @@ RgbImage EstimatedPicture(const Advice& advice, const PictureFrame& p, int64_t f
       "quorvel compare: frame " + std::to_string(frame) + " of " + summary.source + ", read as " +
           DescribeVerdict(summary.reading),
       CropLine(crop, "where the two differ most."),
-      std::string("Gain estimated from ") + (summary.rankedByBoth ? "luma and chroma" : "luma") +
-          " over " + std::to_string(summary.scored) + " frames.",
+      std::string("Gain estimated from ") +
+          (summary.rankedByBoth || summary.scaleCorrected ? "luma and chroma" : "luma") + " over " +
+          std::to_string(summary.scored) + " frames.",
   };
   std::vector<PicturePanel> panels;
   if (summary.truth && p.source != nullptr)

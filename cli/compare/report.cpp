@@ -213,13 +213,20 @@ std::string Header(const CompareSummary& m) {
                     peak);
   out += ScanLines(m);
   const std::string siting = m.siting.empty() ? std::string("MPEG-2") : "C" + m.siting;
-  out += m.rankedByBoth
-             ? Tr("The chroma subsampled once more as it was made finds the luma's choice %1$.2f "
-                  "dB worse than its own: colour\nedges the luma lacks, so both rank.\n",
-                  m.chromaDisagreement)
-             : Tr("The chroma subsampled once more as it was made finds the luma's choice %1$.2f "
-                  "dB worse than its own.\n",
-                  m.chromaDisagreement);
+  if (m.scaleCorrected)
+    out +=
+        Tr("Made field by field, the chroma ranks with the luma (weight %1$.1f): the chroma "
+           "subsampled once\nmore as it was made, its score corrected for scale by %2$.1f of "
+           "the luma's change between\nthat size and full size.\n",
+           kFieldMadeChromaWeight, kScaleCorrection);
+  else
+    out += m.rankedByBoth
+               ? Tr("The chroma subsampled once more as it was made finds the luma's choice "
+                    "%1$.2f dB worse than its own: colour\nedges the luma lacks, so both rank.\n",
+                    m.chromaDisagreement)
+               : Tr("The chroma subsampled once more as it was made finds the luma's choice "
+                    "%1$.2f dB worse than its own.\n",
+                    m.chromaDisagreement);
   if (m.spreadPickedByLuma)
     out +=
         Tr("Made from whole frames, the chroma cannot judge a spread by fields: the luma "
@@ -232,16 +239,25 @@ std::string Header(const CompareSummary& m) {
            "are within %2$.1f dB.\n",
            m.chromaFineDetail, kSoftChromaRepetitionLead);
   if (!m.horizontalPassFits) out += SitingLine(m);
-  out += m.rankedByBoth
-             ? Tr("Estimated from luma and chroma: the luma subsampled as the chroma was (siting "
-                  "of %1$s)\nand the chroma subsampled once more the same way, rebuilt under each "
-                  "setting, PSNR of\nthe mean of the two errors against the full luma and the "
-                  "chroma (%2$d frames across the clip, peak %3$d);\n",
-                  siting, m.scored, peak)
-             : Tr("Estimated from luma: the luma subsampled as the chroma was (siting of %1$s), "
-                  "rebuilt under\neach setting, PSNR against the full luma (%2$d frames across "
-                  "the clip, peak %3$d);\n",
-                  siting, m.scored, peak);
+  if (m.scaleCorrected)
+    out +=
+        Tr("Estimated from luma and chroma: the luma subsampled as the chroma was (siting of "
+           "%1$s),\nand the chroma and that luma subsampled once more the same way, rebuilt "
+           "under each setting,\nPSNR against the full luma and the chroma, weighed as above "
+           "(%2$d frames across the clip, peak %3$d);\n",
+           siting, m.scored, peak);
+  else
+    out +=
+        m.rankedByBoth
+            ? Tr("Estimated from luma and chroma: the luma subsampled as the chroma was (siting "
+                 "of %1$s)\nand the chroma subsampled once more the same way, rebuilt under each "
+                 "setting, PSNR of\nthe mean of the two errors against the full luma and the "
+                 "chroma (%2$d frames across the clip, peak %3$d);\n",
+                 siting, m.scored, peak)
+            : Tr("Estimated from luma: the luma subsampled as the chroma was (siting of %1$s), "
+                 "rebuilt under\neach setting, PSNR against the full luma (%2$d frames across "
+                 "the clip, peak %3$d);\n",
+                 siting, m.scored, peak);
   out += m.truth ? Tr("gain over plain repetition; true gain: the chroma's own, against the 4:4:4 "
                       "source. Best first.\n")
                  : Tr("gain over plain repetition. Best first.\n");
@@ -328,9 +344,10 @@ std::string JoinOptions(const Setting& s) {
 std::string Recommendation(const CompareSummary& m, const std::vector<SettingScore>& scores) {
   if (scores.empty()) return Tr("No frames, no recommendation.");
   const SettingScore& best = scores.front();
-  const std::string estimated = !m.estimated     ? ""
-                                : m.rankedByBoth ? Tr(" (estimated from luma and chroma)")
-                                                 : Tr(" (estimated from luma)");
+  const std::string estimated = !m.estimated ? ""
+                                : m.rankedByBoth || m.scaleCorrected
+                                    ? Tr(" (estimated from luma and chroma)")
+                                    : Tr(" (estimated from luma)");
   const std::string still =
       m.Still() ? Tr("The pictures fit both readings; the one that scores best is recommended. ")
                 : "";
@@ -402,11 +419,12 @@ std::string FormatJson(const CompareSummary& m, const std::vector<SettingScore>&
     out += "  \"lastFrameIncomplete\": " + JsonString(m.lastIncomplete) + ",\n";
   if (m.originalLonger) out += "  \"originalLonger\": true,\n";
   if (m.estimated) {
-    out += std::string("  \"estimatedFrom\": \"") + (m.rankedByBoth ? "luma and chroma" : "luma") +
-           "\",\n";
+    out += std::string("  \"estimatedFrom\": \"") +
+           (m.rankedByBoth || m.scaleCorrected ? "luma and chroma" : "luma") + "\",\n";
     out += "  \"chromaDisagreement\": " + JsonNumber(m.chromaDisagreement) + ",\n";
     out += std::string("  \"spreadPickedByLuma\": ") + (m.spreadPickedByLuma ? "true" : "false") +
            ",\n";
+    out += std::string("  \"scaleCorrected\": ") + (m.scaleCorrected ? "true" : "false") + ",\n";
     out += "  \"chromaFineDetail\": " + JsonNumber(m.chromaFineDetail) + ",\n";
     out += std::string("  \"chromaSofterThanStandIn\": ") +
            (m.chromaSofterThanStandIn ? "true" : "false") + ",\n";

@@ -42,6 +42,10 @@ struct CompareSummary {
   // chroma stand-in found the luma's choice this much worse than its own (dB).
   bool rankedByBoth = false;
   double chromaDisagreement = 0;
+  // The chroma made field by field: the luma and the chroma one octave down,
+  // corrected for scale, ranked together (kFieldMadeChromaWeight), and
+  // chromaDisagreement is that estimate's choice against the chroma's own.
+  bool scaleCorrected = false;
   // An interlaced clip whose chroma was made from whole frames: the luma's
   // best setting picked the spread, whose rows come first, each spread's
   // rows best first (chromaDisagreement within the chosen spread).

@@ -22,10 +22,12 @@ namespace {
 
 // One scored frame: each stand-in's errors (the luma's, the chroma's one
 // octave down) per way it is made (0 whole frames, 1 field by field) and
-// spread (the same), at [2 * made + spread]; per spread the chroma's own,
-// when the original is known; and how its chroma looks made, for a still clip.
+// spread (the same), at [2 * made + spread]; made field by field, the luma
+// stand-in's one octave down as well, at [spread]; per spread the chroma's
+// own, when the original is known; and how its chroma looks made, for a
+// still clip.
 struct ScoredFrame {
-  FrameErrors luma[4], chroma[4], truth[2];
+  FrameErrors luma[4], chroma[4], lumaOctave[2], truth[2];
   SubsamplingEvidence subsampling;
   // Where the horizontal pass does not fit the siting: the luma stand-in's
   // squared error under a plain upsample, per way it is made.
@@ -157,6 +159,19 @@ struct Estimator::State {
               weights.Weighs()
                   ? Weigh(comparisons_[spread]->Measure(lumaTarget_, standIn_, &moving_), weights)
                   : comparisons_[spread]->Measure(lumaTarget_, standIn_);
+      if (made == 1) {
+        // The luma stand-in's 4:2:0 taken for a stream's chroma, one octave down
+        // as the chroma stand-in is: how much its scores change with the scale.
+        octaveSource_.chromaWidth = in420.chromaWidth;
+        octaveSource_.chromaHeight = in420.chromaHeight;
+        octaveSource_.bitDepth = in420.bitDepth;
+        octaveSource_.cb.swap(standIn_.cb);
+        octaveSource_.cr.swap(standIn_.cr);
+        MakeChromaStandIn(octaveSource_, siting_, true, &target_, &standIn_);
+        for (int spread : {0, 1})
+          if (spread == made || summary_.scanOption == 0)
+            scored.lumaOctave[spread] = comparisons_[spread]->Measure(target_, standIn_);
+      }
       MakeChromaStandIn(in420, siting_, made == 1, &target_, &standIn_);
       for (int spread : {0, 1})
         if (spread == made || summary_.scanOption == 0)
@@ -229,14 +244,15 @@ struct Estimator::State {
   // more than kChromaDisagreement worse than its own, a sign of colour edges
   // the luma lacks; then by the mean of the two stand-ins' errors.
   std::vector<SettingScore> Scores() {
-    std::vector<SettingScore> byLuma, byBoth;
+    std::vector<SettingScore> byLuma, byBoth, lumaAlone;
     const int made = Made();
     for (int spread : {0, 1}) {
       if (!Offers(spread)) continue;
-      ErrorTable luma, chroma, truth;
+      ErrorTable luma, chroma, lumaOctave, truth;
       for (const auto& kept : scored_.Kept()) {
         luma.Add(kept.second.luma[2 * made + spread]);
         chroma.Add(kept.second.chroma[2 * made + spread]);
+        if (made == 1) lumaOctave.Add(kept.second.lumaOctave[spread]);
         if (summary_.truth) truth.Add(kept.second.truth[spread]);
       }
       const std::vector<Setting>& settings = comparisons_[spread]->Settings();
@@ -244,7 +260,13 @@ struct Estimator::State {
       const std::vector<SettingScore> lumaScores = luma.Scores(settings, bits);
       const std::vector<SettingScore> chromaScores = chroma.Scores(settings, bits);
       std::vector<SettingScore> both = ErrorTable::MeanScores(luma, chroma, settings, bits);
-      std::vector<SettingScore> lumaOnly = lumaScores;
+      // Made field by field: the luma and the chroma corrected for scale.
+      constexpr double w = kFieldMadeChromaWeight, k = kScaleCorrection;
+      std::vector<SettingScore> lumaOnly =
+          made == 1
+              ? ErrorTable::WeighedScores(
+                    {{&luma, 1 - w + w * k}, {&chroma, w}, {&lumaOctave, -w * k}}, settings, bits)
+              : lumaScores;
       const std::vector<SettingScore> truthScores =
           summary_.truth ? truth.Scores(settings, bits) : std::vector<SettingScore>();
       for (std::vector<SettingScore>* scores : {&both, &lumaOnly}) {
@@ -252,15 +274,18 @@ struct Estimator::State {
         if (summary_.truth) AddTruth(truthScores, scores);
       }
       byLuma = MergeScores(byLuma, lumaOnly);
+      lumaAlone = MergeScores(lumaAlone, lumaScores);
       byBoth = MergeScores(byBoth, both);
     }
-    if (!HorizontalPassFits(siting_)) EstimatePlainUpsample(byLuma);
+    if (!HorizontalPassFits(siting_)) EstimatePlainUpsample(lumaAlone);
     // Chroma made from whole frames of two moments has lost their combing:
     // subsampled once more, it cannot show what a setting fails to rebuild.
-    // Interlaced video made whole, and moving interlaced video made by
-    // fields: see RankingRules.
+    // Chroma made field by field ranks already, corrected for scale, with
+    // the luma. Interlaced video made whole, and moving interlaced video
+    // made by fields: see RankingRules.
     RankingRules rules;
-    rules.chromaMayRank = !(summary_.fieldsApart && made == 0);
+    rules.chromaMayRank = made == 0 && !summary_.fieldsApart;
+    rules.chromaBreaksTies = made == 0;
     rules.chromaJudgesSpreads = !(summary_.interlaced && summary_.subsampling.read && made == 0);
     const bool movesInterlaced =
         summary_.reading.scan == ScanVerdict::Scan::kInterlaced && !summary_.reading.pooled;
@@ -279,6 +304,7 @@ struct Estimator::State {
     summary_.chromaDisagreement = ranking.chromaDisagreement;
     summary_.rankedByBoth = ranking.rankedByBoth;
     summary_.spreadPickedByLuma = !rules.chromaJudgesSpreads;
+    summary_.scaleCorrected = made == 1;
     summary_.chromaSofterThanStandIn = rules.chromaSofterThanStandIn;
     return std::move(ranking.scores);
   }
@@ -327,6 +353,7 @@ struct Estimator::State {
   FrameSample<ScoredFrame> scored_;
   FrameSample<FrameReading> scanFrames_;
   Planes lumaTarget_, target_, standIn_;
+  Planes octaveSource_;                // the luma stand-in's 4:2:0 chroma, for its octave down
   std::vector<uint8_t> moving_;        // where the scored frame moves, when read interlaced
   std::vector<uint16_t> lumaMade_[2];  // the luma subsampled from whole frames, by fields
   Planes previous_;                    // the luma of the frame before
@@ -390,7 +417,8 @@ bool EstimateStream(const EstimateOptions& options, FrameReader* frames,
 int64_t EstimateMemoryBytes(const Y4mFormat& stream, bool truth, bool picture) {
   // Per pixel: the frame as read (1.5 samples of 1 or 2 bytes) and as 16-bit
   // planes (3), the luma before it (2), the stand-ins' targets and 4:2:0
-  // (6 + 6 + 3) and the luma's softening (2 + 2), the host buffer spread and at work and a rebuilt
+  // (6 + 6 + 3), the luma stand-in's 4:2:0 taken one octave down (1) and the
+  // luma's softening (2 + 2), the host buffer spread and at work and a rebuilt
   // frame for each of the two spreads (2 x (8 + 8 + 6)); the 4:4:4 it was made from, read (3
   // samples) and as planes (6) and made 4:2:0 (3); the picture adds the frame's 4:2:0 and 4:4:4
   // kept (3 + 6), two rebuilt frames (12) and the crop search's error maps and summed-area tables
@@ -398,7 +426,7 @@ int64_t EstimateMemoryBytes(const Y4mFormat& stream, bool truth, bool picture) {
   const int64_t pixels = int64_t{stream.width} * stream.height;
   const int64_t sample = stream.bitDepth > 8 ? 2 : 1;
   const int64_t perPixel =
-      3 * sample / 2 + 3 + 2 + 15 + 4 + 44 + (truth ? 3 * sample + 9 : 0) + (picture ? 53 : 0);
+      3 * sample / 2 + 3 + 2 + 15 + 1 + 4 + 44 + (truth ? 3 * sample + 9 : 0) + (picture ? 53 : 0);
   return pixels * perPixel + (int64_t{64} << 20);  // and the program, its buffers and the rest
 }
 

@@ -82,7 +82,7 @@ std::vector<SettingScore> Ordered(std::vector<SettingScore> byLuma,
                                   const RankingRules& rules) {
   if (rankedByBoth) {
     byLuma = std::move(byBoth);
-  } else {
+  } else if (rules.chromaBreaksTies) {
     LeaveTiesToTheChroma(&byLuma);
   }
   if (rules.chromaSofterThanStandIn) PreferInterpolation(&byLuma);

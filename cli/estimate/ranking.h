@@ -1,18 +1,19 @@
 // How the estimate ranks the settings from its two stand-ins' scores: by the
-// luma stand-in, with the settings it cannot tell apart (within kLumaTie of
-// its best) in the chroma stand-in's order; or by the mean of the two when
-// the chroma stand-in finds the luma's choice more than kChromaDisagreement
-// worse than its own, a sign of colour edges the luma lacks. Either way,
-// vertical 3 yields to plain repetition where it leads by less than
-// kRepetitionTie (unless the chroma was made field by field from moving
-// interlaced video), and, on any material, by less than
-// kWitnessedRepetitionTie where the chroma stand-in prefers repetition by up
-// to kWitnessingChromaLead. On chroma softer than the stand-in neither
-// holds: vertical 0 first yields instead to vertical 3 by up to
-// kSoftChromaRepetitionLead (RankingRules). Where the chroma stand-in
-// cannot judge the spreads, the luma's best setting picks the spread: its
-// settings come first, then the other spread's, each ranked as above by
-// the estimate that ranks the chosen spread.
+// luma stand-in (where the chroma was made field by field, by the luma and
+// the chroma corrected for scale together), with the settings the luma
+// cannot tell apart (within kLumaTie of its best) in the chroma stand-in's
+// order; or by the mean of the two when the chroma stand-in finds the
+// luma's choice more than kChromaDisagreement worse than its own, a sign of
+// colour edges the luma lacks. Either way, vertical 3 yields to plain
+// repetition where it leads by less than kRepetitionTie (unless the chroma
+// was made field by field from moving interlaced video), and, on any
+// material, by less than kWitnessedRepetitionTie where the chroma stand-in
+// prefers repetition by up to kWitnessingChromaLead. On chroma softer than
+// the stand-in neither holds: vertical 0 first yields instead to vertical 3
+// by up to kSoftChromaRepetitionLead (RankingRules). Where the chroma
+// stand-in cannot judge the spreads, the luma's best setting picks the
+// spread: its settings come first, then the other spread's, each ranked as
+// above by the estimate that ranks the chosen spread.
 #pragma once
 
 #include <vector>
@@ -32,6 +33,10 @@ struct RankingRules {
   // False where the chroma stand-in cannot see what the settings differ by:
   // it breaks the luma's ties but never ranks.
   bool chromaMayRank = true;
+  // False where the estimate that ranks holds the chroma stand-in already
+  // (the chroma made field by field, kFieldMadeChromaWeight): the luma's
+  // ties are then no ties of that estimate's.
+  bool chromaBreaksTies = true;
   // False for interlaced video whose frames move (read so from frames that
   // tell alone) and whose chroma reads as made field by field: there the
   // near tie between vertical 3 and repetition went to vertical 3 truly on
@@ -51,8 +56,9 @@ struct RankingRules {
   bool chromaSofterThanStandIn = false;
 };
 
-// `byLuma`: best first by the luma stand-in (chromaMse), each with the chroma
-// stand-in's chromaStandInMse; `byBoth`: best first by the two together.
+// `byLuma`: best first by the luma stand-in, or by the luma and the chroma
+// corrected for scale (chromaMse), each with the chroma stand-in's
+// chromaStandInMse; `byBoth`: best first by the mean of the two.
 Ranking RankEstimates(std::vector<SettingScore> byLuma, std::vector<SettingScore> byBoth,
                       const RankingRules& rules = RankingRules());
 

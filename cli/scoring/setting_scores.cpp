@@ -1,6 +1,7 @@
 #include "cli/scoring/setting_scores.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "cli/scoring/subsample.h"
 #include "cli/stream/host_buffer.h"
@@ -199,6 +200,23 @@ std::vector<SettingScore> ErrorTable::MeanScores(const ErrorTable& a, const Erro
     cb.push_back((a.cb_[i].Mse() + b.cb_[i].Mse()) / 2);
     cr.push_back((a.cr_[i].Mse() + b.cr_[i].Mse()) / 2);
   }
+  return ScoresFromMse(settings, cb, cr, bitDepth);
+}
+
+std::vector<SettingScore> ErrorTable::WeighedScores(
+    const std::vector<std::pair<const ErrorTable*, double>>& tables,
+    const std::vector<Setting>& settings, int bitDepth) {
+  size_t n = settings.size();
+  for (const auto& t : tables) {
+    if (t.first->frames_ == 0) return {};
+    n = std::min(n, t.first->cb_.size());
+  }
+  std::vector<double> cb(n, 1.0), cr(n, 1.0);
+  for (const auto& t : tables)
+    for (size_t i = 0; i < n; ++i) {
+      cb[i] *= std::pow(std::max(t.first->cb_[i].Mse(), kLeastMse), t.second);
+      cr[i] *= std::pow(std::max(t.first->cr_[i].Mse(), kLeastMse), t.second);
+    }
   return ScoresFromMse(settings, cb, cr, bitDepth);
 }
 

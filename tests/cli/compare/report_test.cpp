@@ -189,7 +189,23 @@ TEST(CompareReport, SaysWhichStandInsRankedAndHowAStillClipWasMade) {
         "\"framesCorrelation\": 0.1300}},\n"})
     EXPECT_NE(json.find(text), std::string::npos) << text << "\n" << json;
 
+  // Made field by field: the luma and the chroma corrected for scale rank
+  // together, which the header says in place of the disagreement.
   m.rankedByBoth = false;
+  m.scaleCorrected = true;
+  const std::string corrected = FormatTable(m, scores);
+  for (const char* text :
+       {"Made field by field, the chroma ranks with the luma (weight 0.5): the chroma subsampled "
+        "once\nmore as it was made, its score corrected for scale by 0.5 of the luma's change",
+        "weighed as above", "(estimated from luma and chroma)"})
+    EXPECT_NE(corrected.find(text), std::string::npos) << text << "\n" << corrected;
+  EXPECT_EQ(corrected.find("finds the luma's choice"), std::string::npos) << corrected;
+  EXPECT_NE(FormatJson(m, scores).find("\"estimatedFrom\": \"luma and chroma\""),
+            std::string::npos);
+  EXPECT_NE(FormatJson(m, scores).find("\"scaleCorrected\": true,"), std::string::npos);
+  m.scaleCorrected = false;
+  EXPECT_NE(FormatJson(m, scores).find("\"scaleCorrected\": false,"), std::string::npos);
+
   m.chromaDisagreement = 0.2;
   std::swap(m.subsampling.byFields, m.subsampling.wholeFrames);
   const std::string lumaTable = FormatTable(m, scores);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -208,6 +209,69 @@ TEST(Estimator, SoftChromaOfMovingInterlacedVideoIsNotTakenSo) {
   ASSERT_FALSE(a.summary.reading.pooled);
   EXPECT_LT(a.summary.chromaFineDetail, 0.85);
   EXPECT_FALSE(a.summary.chromaSofterThanStandIn);
+}
+
+// Interlaced, top field first, drifting down `speed` rows a moment, made
+// 4:2:0 field by field, with its 4:4:4; 160x96 at 8 bits. The luma has
+// sharp lines down the frame over the chroma's waves, so that its fields
+// differ far more than the chroma's do as the picture moves.
+struct DrawnClip {
+  std::vector<Planes> in420, truth;
+};
+DrawnClip SharpLumaOverSoftChroma(int frames, double speed) {
+  constexpr double kPi = 3.14159265358979;
+  Y4mFormat f;
+  f.width = 160;
+  f.height = 96;
+  f.chroma444 = true;
+  DrawnClip clip;
+  for (int n = 0; n < frames; ++n) {
+    Planes full;
+    ResizePlanes(f, &full);
+    for (int32_t y = 0; y < f.height; ++y)
+      for (int32_t x = 0; x < f.width; ++x) {
+        const double row = y - speed * (2 * n + y % 2);  // the odd field a moment later
+        const double lines = std::sin(2 * kPi * row / 4.3), across = std::sin(2 * kPi * x / 41);
+        const double waves = std::sin(2 * kPi * row / 23) + 0.5 * std::sin(2 * kPi * row / 9);
+        const size_t i = size_t(y) * size_t(f.width) + size_t(x);
+        full.y[i] = uint16_t(std::lround(128 + 30 * lines + 10 * across + 20 * waves));
+        full.cb[i] = uint16_t(std::lround(128 + 30 * waves - 8 * across));
+        full.cr[i] = uint16_t(std::lround(128 - 25 * waves + 12 * across));
+      }
+    clip.truth.push_back(full);
+    clip.in420.emplace_back();
+    SubsampleTo420(full, true, &clip.in420.back());
+  }
+  return clip;
+}
+
+// Chroma made field by field is ranked by the luma and the chroma corrected
+// for scale together. On sharp luma lines over the chroma's waves, moving
+// 1.5 rows a moment, the luma alone puts vertical 3 first, 0.26 dB short of
+// the truly best setting of both spreads (repetition with the horizontal
+// pass, as whole frames); ranked together, the advice is within 0.1 dB.
+TEST(Estimator, FieldMadeChromaRanksWithTheLuma) {
+  const DrawnClip clip = SharpLumaOverSoftChroma(12, 1.5);
+  Y4mFormat stream;
+  stream.width = 160;
+  stream.height = 96;
+  stream.colorTag = "420mpeg2";
+  EstimateOptions options;
+  options.truth = true;
+  std::string error;
+  const std::unique_ptr<host::PluginHost> plugin = LoadPlugin(QUORVEL_PLUGIN_PATH, &error);
+  ASSERT_TRUE(plugin) << error;
+  Estimator estimator(options, stream, *plugin);
+  for (size_t n = 0; n < clip.in420.size(); ++n)
+    estimator.Add(int64_t(n), clip.in420[n], &clip.truth[n]);
+  const Advice a = estimator.Finish();
+  ASSERT_EQ(a.summary.reading.scan, ScanVerdict::Scan::kInterlaced);
+  ASSERT_TRUE(a.summary.subsampling.MadeByFields());
+  EXPECT_TRUE(a.summary.scaleCorrected);
+  ASSERT_FALSE(a.scores.empty());
+  double best = 0;
+  for (const SettingScore& s : a.scores) best = std::max(best, s.trueChromaPsnr);
+  EXPECT_GE(a.scores[0].trueChromaPsnr, best - 0.1) << SettingName(a.scores[0].setting);
 }
 
 }  // namespace

@@ -193,6 +193,26 @@ TEST(Ranking, AChromaThatCannotSeeBreaksTiesButNeverRanks) {
   EXPECT_EQ(Order(tie.scores), (std::vector<int>{2, 1, 3}));
 }
 
+// Where the estimate that ranks holds the chroma already (chroma made field
+// by field), neither does the chroma break its near ties nor rank with it
+// however far it disagrees: the estimate's order stands, and the repetition
+// rules still read the chroma stand-in.
+TEST(Ranking, AnEstimateHoldingTheChromaKeepsItsNearTies) {
+  const std::vector<SettingScore> byBoth = {Score(3, 1, 1), Score(2, 2, 2), Score(1, 3, 3)};
+  RankingRules rules;
+  rules.chromaMayRank = false;
+  rules.chromaBreaksTies = false;
+  const Ranking kept =
+      RankEstimates({Score(1, 100, 50), Score(2, 101, 10), Score(3, 200, 60)}, byBoth, rules);
+  EXPECT_EQ(Order(kept.scores), (std::vector<int>{1, 2, 3}));
+  EXPECT_FALSE(kept.rankedByBoth);
+  // Vertical 3 first by 0.04 dB over repetition, which the chroma prefers:
+  // repetition, as on any estimate.
+  const Ranking witnessed =
+      RankEstimates({Score(3, 100, 50), Score(0, 101, 48), Score(1, 200, 60)}, byBoth, rules);
+  EXPECT_EQ(Order(witnessed.scores), (std::vector<int>{0, 3, 1}));
+}
+
 // Where the chroma stand-in cannot judge the spreads, the luma's best setting
 // picks the spread, however far the chroma disagrees; within each spread the
 // usual rules rank, the chosen spread's settings first.

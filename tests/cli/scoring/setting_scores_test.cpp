@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "tests/support/built_plugin.h"
@@ -74,6 +76,52 @@ TEST(SettingComparison, MeasuresWhatEachSettingRebuilds) {
       }
     }
   }
+}
+
+// Tables weighed in dB: each setting's PSNR is the weighed sum of the
+// tables' PSNRs, Cb and Cr each, the rows best first with their gains over
+// plain repetition; an exact rebuild in a table of negative weight counts as
+// the least error, not as an infinitely bad score.
+TEST(ErrorTable, WeighedScoresSumEachTablesPsnrByItsWeight) {
+  const std::vector<Setting> settings = AllSettings(false);
+  const size_t n = settings.size();
+  auto table = [&](uint64_t base, uint64_t step) {
+    FrameErrors e;
+    e.samples = 100;
+    for (size_t i = 0; i < n; ++i) {
+      e.cb.push_back(base + step * ((i * 5) % n));
+      e.cr.push_back(base + 2 * step * ((i * 3) % n));
+    }
+    ErrorTable t;
+    t.Add(e);
+    return t;
+  };
+  const ErrorTable a = table(400, 30), b = table(900, 7), c = table(0, 11);  // c: one exact
+  const std::vector<std::pair<const ErrorTable*, double>> weights = {
+      {&a, 0.75}, {&b, 0.5}, {&c, -0.25}};
+  const std::vector<SettingScore> weighed = ErrorTable::WeighedScores(weights, settings, 8);
+  ASSERT_EQ(weighed.size(), n);
+  auto find = [](const std::vector<SettingScore>& scores, const Setting& s) {
+    for (const SettingScore& x : scores)
+      if (SettingName(x.setting) == SettingName(s)) return x;
+    ADD_FAILURE() << SettingName(s);
+    return SettingScore();
+  };
+  const double least = PsnrFromMse(ErrorTable::kLeastMse, 8);
+  const std::vector<SettingScore> sa = a.Scores(settings, 8), sb = b.Scores(settings, 8),
+                                  sc = c.Scores(settings, 8);
+  for (const Setting& s : settings) {
+    const SettingScore w = find(weighed, s), x = find(sa, s), y = find(sb, s), z = find(sc, s);
+    const double zCb = std::isinf(z.cbPsnr) ? least : z.cbPsnr;
+    const double zCr = std::isinf(z.crPsnr) ? least : z.crPsnr;
+    EXPECT_NEAR(w.cbPsnr, 0.75 * x.cbPsnr + 0.5 * y.cbPsnr - 0.25 * zCb, 1e-9) << SettingName(s);
+    EXPECT_NEAR(w.crPsnr, 0.75 * x.crPsnr + 0.5 * y.crPsnr - 0.25 * zCr, 1e-9) << SettingName(s);
+    EXPECT_TRUE(std::isfinite(w.chromaPsnr)) << SettingName(s);
+    EXPECT_NEAR(w.gain, w.chromaPsnr - find(weighed, settings[0]).chromaPsnr, 1e-9);
+  }
+  for (size_t i = 1; i < n; ++i) EXPECT_LE(weighed[i - 1].chromaMse, weighed[i].chromaMse);
+  const ErrorTable empty;
+  EXPECT_TRUE(ErrorTable::WeighedScores({{&a, 1.0}, {&empty, 0.0}}, settings, 8).empty());
 }
 
 }  // namespace
