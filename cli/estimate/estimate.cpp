@@ -286,6 +286,7 @@ struct Estimator::State {
     RankingRules rules;
     rules.chromaMayRank = made == 0 && !summary_.fieldsApart;
     rules.chromaBreaksTies = made == 0;
+    rules.witnessedLeadOnTheLuma = made == 1;
     rules.chromaJudgesSpreads = !(summary_.interlaced && summary_.subsampling.read && made == 0);
     const bool movesInterlaced =
         summary_.reading.scan == ScanVerdict::Scan::kInterlaced && !summary_.reading.pooled;

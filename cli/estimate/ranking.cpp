@@ -47,19 +47,24 @@ std::vector<SettingScore>::iterator Rival(std::vector<SettingScore>* ranked, int
 // horizontal pass and spread), on the estimate that ranks (the luma's, or
 // the two stand-ins' mean, which holds the luma's lean to interpolating as
 // well), yields to it: by less than kRepetitionTie where `nearTie`, and by
-// less than kWitnessedRepetitionTie where the chroma stand-in finds
-// repetition better by up to kWitnessingChromaLead.
-void PreferRepetition(std::vector<SettingScore>* ranked, bool nearTie) {
+// less than kWitnessedRepetitionTie (on the luma's gains where
+// `witnessedOnLuma`) where the chroma stand-in finds repetition better by up
+// to kWitnessingChromaLead.
+void PreferRepetition(std::vector<SettingScore>* ranked, bool nearTie, bool witnessedOnLuma) {
   if (ranked->empty() || ranked->front().setting.vertical != 3) return;
   const auto it = Rival(ranked, 0);
   if (it == ranked->end()) return;
   const SettingScore& first = ranked->front();
   const bool near =
       nearTie && it->chromaMse <= first.chromaMse * std::pow(10.0, kRepetitionTie / 10);
+  const bool withinLead =
+      witnessedOnLuma
+          ? first.lumaGain - it->lumaGain <= kWitnessedRepetitionTie
+          : it->chromaMse <= first.chromaMse * std::pow(10.0, kWitnessedRepetitionTie / 10);
   const bool witnessed =
       it->chromaStandInMse < first.chromaStandInMse &&
       first.chromaStandInMse <= it->chromaStandInMse * std::pow(10.0, kWitnessingChromaLead / 10) &&
-      it->chromaMse <= first.chromaMse * std::pow(10.0, kWitnessedRepetitionTie / 10);
+      withinLead;
   if (near || witnessed) std::rotate(ranked->begin(), it, it + 1);
 }
 
@@ -86,7 +91,7 @@ std::vector<SettingScore> Ordered(std::vector<SettingScore> byLuma,
     LeaveTiesToTheChroma(&byLuma);
   }
   if (rules.chromaSofterThanStandIn) PreferInterpolation(&byLuma);
-  else PreferRepetition(&byLuma, rules.repetitionInANearTie);
+  else PreferRepetition(&byLuma, rules.repetitionInANearTie, rules.witnessedLeadOnTheLuma);
   return byLuma;
 }
 

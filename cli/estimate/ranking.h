@@ -37,6 +37,11 @@ struct RankingRules {
   // (the chroma made field by field, kFieldMadeChromaWeight): the luma's
   // ties are then no ties of that estimate's.
   bool chromaBreaksTies = true;
+  // Where the estimate that ranks holds the chroma, its leads are the
+  // luma's softened by the chroma's indifference: vertical 3's lead that
+  // repetition witnessed by the chroma may take (kWitnessedRepetitionTie,
+  // set on the luma's leads) is then read on the luma stand-in's gains.
+  bool witnessedLeadOnTheLuma = false;
   // False for interlaced video whose frames move (read so from frames that
   // tell alone) and whose chroma reads as made field by field: there the
   // near tie between vertical 3 and repetition went to vertical 3 truly on

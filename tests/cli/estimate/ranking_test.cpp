@@ -196,7 +196,7 @@ TEST(Ranking, AChromaThatCannotSeeBreaksTiesButNeverRanks) {
 // Where the estimate that ranks holds the chroma already (chroma made field
 // by field), neither does the chroma break its near ties nor rank with it
 // however far it disagrees: the estimate's order stands, and the repetition
-// rules still read the chroma stand-in.
+// rules still read the chroma stand-in, vertical 3's lead on the luma's.
 TEST(Ranking, AnEstimateHoldingTheChromaKeepsItsNearTies) {
   const std::vector<SettingScore> byBoth = {Score(3, 1, 1), Score(2, 2, 2), Score(1, 3, 3)};
   RankingRules rules;
@@ -211,6 +211,17 @@ TEST(Ranking, AnEstimateHoldingTheChromaKeepsItsNearTies) {
   const Ranking witnessed =
       RankEstimates({Score(3, 100, 50), Score(0, 101, 48), Score(1, 200, 60)}, byBoth, rules);
   EXPECT_EQ(Order(witnessed.scores), (std::vector<int>{0, 3, 1}));
+  // Its lead read on the luma's own gains (no near tie, as on moving
+  // video): 0.8 dB there is more than the chroma's witness may take, 0.3 dB
+  // is not.
+  rules.witnessedLeadOnTheLuma = true;
+  rules.repetitionInANearTie = false;
+  for (double lumaLead : {0.8, 0.3}) {
+    std::vector<SettingScore> byLuma = {Score(3, 100, 50), Score(0, 101, 48), Score(1, 200, 60)};
+    byLuma[0].lumaGain = lumaLead;
+    const Ranking r = RankEstimates(byLuma, byBoth, rules);
+    EXPECT_EQ(r.scores.front().setting.vertical, lumaLead > 0.7 ? 3 : 0) << lumaLead;
+  }
 }
 
 // Where the chroma stand-in cannot judge the spreads, the luma's best setting
