@@ -180,9 +180,13 @@ r = json.load(open(f"{d}/r.json"))
 det = r["detection"]
 scan = "still" if scan.startswith("still") else scan
 read = {"progressive": "p", "still": "still"}.get(det["reading"], {"top": "t", "bottom": "b"}.get(det["fieldOrder"], "i"))
-best = max(x["trueChromaPsnr"] for x in r["settings"] + json.load(open(f"{d}/ri.json"))["settings"])
+# An exact rebuild's PSNR is infinite, null in JSON (a grey picture's every
+# setting): no setting beats it.
+psnr = lambda x: float("inf") if x["trueChromaPsnr"] is None else x["trueChromaPsnr"]
+best = max(psnr(x) for x in r["settings"] + json.load(open(f"{d}/ri.json"))["settings"])
 rec = r["settings"][0]
-print("\t".join([name, maker, scan, read, " ".join(rec["options"]), f"{rec['trueChromaPsnr']:.2f}", f"{best:.2f}", f"{best - rec['trueChromaPsnr']:.2f}"]))
+short = 0.0 if psnr(rec) == best else best - psnr(rec)
+print("\t".join([name, maker, scan, read, " ".join(rec["options"]), f"{psnr(rec):.2f}", f"{best:.2f}", f"{short:.2f}"]))
 PY
   done
 done
