@@ -242,7 +242,9 @@ struct Estimator::State {
   // Every setting of the spreads the reading leaves, best first: ranked by
   // the luma stand-in, unless the chroma stand-in finds the luma's choice
   // more than kChromaDisagreement worse than its own, a sign of colour edges
-  // the luma lacks; then by the mean of the two stand-ins' errors.
+  // the luma lacks; then by the mean of the two stand-ins' errors. Chroma
+  // made field by field is ranked by the luma and the chroma corrected for
+  // scale together (kFieldMadeChromaWeight).
   std::vector<SettingScore> Scores() {
     std::vector<SettingScore> byLuma, byBoth, lumaAlone;
     const int made = Made();
@@ -260,20 +262,21 @@ struct Estimator::State {
       const std::vector<SettingScore> lumaScores = luma.Scores(settings, bits);
       const std::vector<SettingScore> chromaScores = chroma.Scores(settings, bits);
       std::vector<SettingScore> both = ErrorTable::MeanScores(luma, chroma, settings, bits);
-      // Made field by field: the luma and the chroma corrected for scale.
+      // The estimate that ranks first: the luma's, or made field by field,
+      // the luma's and the chroma's corrected for scale.
       constexpr double w = kFieldMadeChromaWeight, k = kScaleCorrection;
-      std::vector<SettingScore> lumaOnly =
+      std::vector<SettingScore> first =
           made == 1
               ? ErrorTable::WeighedScores(
                     {{&luma, 1 - w + w * k}, {&chroma, w}, {&lumaOctave, -w * k}}, settings, bits)
               : lumaScores;
       const std::vector<SettingScore> truthScores =
           summary_.truth ? truth.Scores(settings, bits) : std::vector<SettingScore>();
-      for (std::vector<SettingScore>* scores : {&both, &lumaOnly}) {
+      for (std::vector<SettingScore>* scores : {&both, &first}) {
         AddWitnesses(lumaScores, chromaScores, scores);
         if (summary_.truth) AddTruth(truthScores, scores);
       }
-      byLuma = MergeScores(byLuma, lumaOnly);
+      byLuma = MergeScores(byLuma, first);
       lumaAlone = MergeScores(lumaAlone, lumaScores);
       byBoth = MergeScores(byBoth, both);
     }
