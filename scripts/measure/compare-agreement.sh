@@ -29,7 +29,8 @@
 #     Five more, not by default, moving in ways the rules were not tuned on:
 #     campan, a camera's pan (drawn four times larger and scaled down, so
 #     it moves by fractions of a pixel) sideways, and up where the picture
-#     is taller than about 470 rows; tilt, a window
+#     is taller than about 470 rows (a picture narrower than 480 is first
+#     scaled up to 480, or the pan finds no room to move); tilt, a window
 #     moved mostly down, 1.2 rows a field; fastpan, 3 pixels and a row a
 #     field; rotate, the picture turning about its middle; zoomout, a zoom
 #     out off the middle.
@@ -74,6 +75,11 @@ scans() {
   ff "${args[@]}" -frames:v 24 -filter_complex "$filter,format=yuv444p,tinterlace=mode=interleave_bottom,setfield=bff" -f yuv4mpegpipe "$dir/$name-b.y4m"
   ff "${args[@]}" -frames:v 12 -filter_complex "$filter,framestep=2,format=yuv444p,setfield=prog" -f yuv4mpegpipe "$dir/$name-p.y4m"
   sources+=("$name-t t" "$name-b b" "$name-p p")
+  # A motion that cannot move across a small picture leaves it still: its
+  # rows would count a right reading of still as wrong.
+  if [ "$(ffmpeg -v error -i "$dir/$name-p.y4m" -f framemd5 - | grep -v '^#' | cut -d, -f6 | sort -u | wc -l)" -le 1 ]; then
+    echo "compare-agreement: $name does not move" >&2
+  fi
 }
 stills() { # NAME FRAME
   still "$dir/$1-t.y4m" "$dir/$1-still.y4m" "$2"
@@ -114,7 +120,7 @@ for input in "${inputs[@]}"; do
       mover) filter="$fit,split[a][b];[a]crop=384:256:0:0[bg];[b]crop=96:64:iw/2:ih/2[fg];[bg][fg]overlay=x='20+t*110':y='150+30*sin(3*t)'" ;;
       glide) filter="$fit,scale=iw*4:ih*4,crop=1536:1024:x='t*16':y='t*6',scale=384:256:flags=area" ;;
       noisy) filter="$fit,crop=384:256:0:0,noise=c0s=4:c0f=t+u:c1s=2:c1f=t+u:c2s=2:c2f=t+u" ;;
-      campan) filter="$fit,scale=iw*4:ih*4:flags=bicubic,crop=1536:1024:x='160+t*160':y='min(ih-1024\,900-t*120)',scale=384:256:flags=area" ;;
+      campan) filter="$fit,scale='if(lt(iw,480),480,iw)':'if(lt(iw,480),-2,ih)',scale=iw*4:ih*4:flags=bicubic,crop=1536:1024:x='160+t*160':y='min(ih-1024\,900-t*120)',scale=384:256:flags=area" ;;
       tilt) filter="$fit,crop=384:256:x='40+t*10':y='min(t*60\,ih-256)'" ;;
       fastpan) filter="$fit,crop=384:256:x='min(t*150\,iw-384)':y='min(t*50\,ih-256)'" ;;
       rotate) filter="$fit,rotate=a='0.15*t':ow=384:oh=256" ;;
