@@ -70,12 +70,14 @@ TEST(Estimator, TheSampledFramesAloneScoreAsTheWholeStream) {
   }
 }
 
-// Interlaced, top field first, its luma waves drifting down `speed` rows a
-// moment (half a row: so slowly that no frame tells its scan alone), made
-// 4:2:0 from whole frames; 160x96 at 8 bits. `texture`: the amplitude of a
-// fine pattern across the luma alone, which makes its chroma the softer.
-std::vector<Planes> InterlacedClipMadeWhole(int frames, double speed, double texture = 0) {
-  constexpr double kPi = 3.14159265358979;
+// An interlaced clip, top field first, 160x96 at 8 bits, drifting down
+// `speed` rows a moment (the odd field a moment after the even one): each
+// sample drawn by `draw(row, x, &y, &cb, &cr)` at its row of the moving
+// picture. Made 4:2:0 field by field where `byFields`, else from whole
+// frames; with its 4:4:4 in `truth` when given.
+template <typename Draw>
+std::vector<Planes> DrawnInterlaced(int frames, double speed, bool byFields, Draw draw,
+                                    std::vector<Planes>* truth = nullptr) {
   Y4mFormat f;
   f.width = 160;
   f.height = 96;
@@ -86,19 +88,32 @@ std::vector<Planes> InterlacedClipMadeWhole(int frames, double speed, double tex
     ResizePlanes(f, &full);
     for (int32_t y = 0; y < f.height; ++y)
       for (int32_t x = 0; x < f.width; ++x) {
-        const double row = y - speed * (2 * n + y % 2);  // the odd field a moment later
-        const double wave = std::sin(2 * kPi * row / 64), across = std::sin(2 * kPi * x / 37);
         const size_t i = size_t(y) * size_t(f.width) + size_t(x);
-        full.y[i] =
-            uint16_t(std::lround(128 + 40 * wave + 20 * across + texture * std::sin(1.2 * x)));
-        // Colour that changes across only: nothing in its lines tells how
-        // it was made.
-        full.cb[i] = uint16_t(std::lround(128 - 10 * across));
-        full.cr[i] = uint16_t(std::lround(128 + 15 * across));
+        draw(y - speed * (2 * n + y % 2), x, &full.y[i], &full.cb[i], &full.cr[i]);
       }
-    SubsampleTo420(full, false, &clip[size_t(n)]);
+    SubsampleTo420(full, byFields, &clip[size_t(n)]);
+    if (truth != nullptr) truth->push_back(full);
   }
   return clip;
+}
+
+constexpr double kPi = 3.14159265358979;
+
+// Interlaced, top field first, its luma waves drifting down `speed` rows a
+// moment (half a row: so slowly that no frame tells its scan alone), made
+// 4:2:0 from whole frames. `texture`: the amplitude of a fine pattern across
+// the luma alone, which makes its chroma the softer.
+std::vector<Planes> InterlacedClipMadeWhole(int frames, double speed, double texture = 0) {
+  return DrawnInterlaced(
+      frames, speed, false,
+      [texture](double row, int32_t x, uint16_t* y, uint16_t* cb, uint16_t* cr) {
+        const double wave = std::sin(2 * kPi * row / 64), across = std::sin(2 * kPi * x / 37);
+        *y = uint16_t(std::lround(128 + 40 * wave + 20 * across + texture * std::sin(1.2 * x)));
+        // Colour that changes across only: nothing in its lines tells how
+        // it was made.
+        *cb = uint16_t(std::lround(128 - 10 * across));
+        *cr = uint16_t(std::lround(128 + 15 * across));
+      });
 }
 
 // The estimate of `clip` as `stream` with `options`, read frame by frame
@@ -211,37 +226,24 @@ TEST(Estimator, SoftChromaOfMovingInterlacedVideoIsNotTakenSo) {
   EXPECT_FALSE(a.summary.chromaSofterThanStandIn);
 }
 
-// Interlaced, top field first, drifting down `speed` rows a moment, made
-// 4:2:0 field by field, with its 4:4:4; 160x96 at 8 bits. The luma has
-// sharp lines down the frame over the chroma's waves, so that its fields
-// differ far more than the chroma's do as the picture moves.
+// Interlaced, top field first, made 4:2:0 field by field, with its 4:4:4.
+// The luma has sharp lines down the frame over the chroma's waves, so that
+// its fields differ far more than the chroma's do as the picture moves.
 struct DrawnClip {
   std::vector<Planes> in420, truth;
 };
 DrawnClip SharpLumaOverSoftChroma(int frames, double speed) {
-  constexpr double kPi = 3.14159265358979;
-  Y4mFormat f;
-  f.width = 160;
-  f.height = 96;
-  f.chroma444 = true;
   DrawnClip clip;
-  for (int n = 0; n < frames; ++n) {
-    Planes full;
-    ResizePlanes(f, &full);
-    for (int32_t y = 0; y < f.height; ++y)
-      for (int32_t x = 0; x < f.width; ++x) {
-        const double row = y - speed * (2 * n + y % 2);  // the odd field a moment later
+  clip.in420 = DrawnInterlaced(
+      frames, speed, true,
+      [](double row, int32_t x, uint16_t* y, uint16_t* cb, uint16_t* cr) {
         const double lines = std::sin(2 * kPi * row / 4.3), across = std::sin(2 * kPi * x / 41);
         const double waves = std::sin(2 * kPi * row / 23) + 0.5 * std::sin(2 * kPi * row / 9);
-        const size_t i = size_t(y) * size_t(f.width) + size_t(x);
-        full.y[i] = uint16_t(std::lround(128 + 30 * lines + 10 * across + 20 * waves));
-        full.cb[i] = uint16_t(std::lround(128 + 30 * waves - 8 * across));
-        full.cr[i] = uint16_t(std::lround(128 - 25 * waves + 12 * across));
-      }
-    clip.truth.push_back(full);
-    clip.in420.emplace_back();
-    SubsampleTo420(full, true, &clip.in420.back());
-  }
+        *y = uint16_t(std::lround(128 + 30 * lines + 10 * across + 20 * waves));
+        *cb = uint16_t(std::lround(128 + 30 * waves - 8 * across));
+        *cr = uint16_t(std::lround(128 - 25 * waves + 12 * across));
+      },
+      &clip.truth);
   return clip;
 }
 
