@@ -243,8 +243,8 @@ std::string Header(const CompareSummary& m) {
     out +=
         Tr("Estimated from luma and chroma: the luma subsampled as the chroma was (siting of "
            "%1$s),\nand the chroma and that luma subsampled once more the same way, rebuilt "
-           "under each setting,\nPSNR against the full luma and the chroma, weighed as above "
-           "(%2$d frames across the clip, peak %3$d);\n",
+           "under each setting,\nPSNR against the full luma, the chroma and that luma's 4:2:0, "
+           "weighed as above\n(%2$d frames across the clip, peak %3$d);\n",
            siting, m.scored, peak);
   else
     out +=

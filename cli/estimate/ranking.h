@@ -1,19 +1,21 @@
 // How the estimate ranks the settings from its two stand-ins' scores: by the
-// luma stand-in (where the chroma was made field by field, by the luma and
-// the chroma corrected for scale together), with the settings the luma
-// cannot tell apart (within kLumaTie of its best) in the chroma stand-in's
-// order; or by the mean of the two when the chroma stand-in finds the
-// luma's choice more than kChromaDisagreement worse than its own, a sign of
-// colour edges the luma lacks. Either way, vertical 3 yields to plain
-// repetition where it leads by less than kRepetitionTie (unless the chroma
-// was made field by field from moving interlaced video), and, on any
-// material, by less than kWitnessedRepetitionTie where the chroma stand-in
-// prefers repetition by up to kWitnessingChromaLead. On chroma softer than
-// the stand-in neither holds: vertical 0 first yields instead to vertical 3
-// by up to kSoftChromaRepetitionLead (RankingRules). Where the chroma
-// stand-in cannot judge the spreads, the luma's best setting picks the
-// spread: its settings come first, then the other spread's, each ranked as
-// above by the estimate that ranks the chosen spread.
+// luma stand-in, with the settings it cannot tell apart (within kLumaTie of
+// its best) in the chroma stand-in's order; or by the mean of the two when
+// the chroma stand-in finds the luma's choice more than kChromaDisagreement
+// worse than its own, a sign of colour edges the luma lacks. Where the
+// chroma was made field by field, by the luma and the chroma corrected for
+// scale together instead, with neither tie-break nor mean. Either way,
+// vertical 3 yields to plain repetition where it leads by less than
+// kRepetitionTie (unless the chroma was made field by field from moving
+// interlaced video), and, on any material, by less than
+// kWitnessedRepetitionTie (on the luma's gains where the chroma is in the
+// estimate) where the chroma stand-in prefers repetition by up to
+// kWitnessingChromaLead. On chroma softer than the stand-in neither holds:
+// vertical 0 first yields instead to vertical 3 by up to
+// kSoftChromaRepetitionLead (RankingRules). Where the chroma stand-in
+// cannot judge the spreads, the luma's best setting picks the spread: its
+// settings come first, then the other spread's, each ranked as above by the
+// estimate that ranks the chosen spread.
 #pragma once
 
 #include <vector>
@@ -30,8 +32,9 @@ struct Ranking {
 
 // What the material leaves of the rules above.
 struct RankingRules {
-  // False where the chroma stand-in cannot see what the settings differ by:
-  // it breaks the luma's ties but never ranks.
+  // False where the chroma stand-in cannot see what the settings differ by,
+  // or is in the estimate already: it never ranks with the mean (it still
+  // breaks ties where chromaBreaksTies).
   bool chromaMayRank = true;
   // False where the estimate that ranks holds the chroma stand-in already
   // (the chroma made field by field, kFieldMadeChromaWeight): the luma's

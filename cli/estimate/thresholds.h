@@ -56,18 +56,21 @@ constexpr double kSoftChroma = 0.85;
 // advice).
 constexpr double kSoftChromaRepetitionLead = 0.3;
 
-// Where the chroma was made field by field, the estimate that ranks weighs
-// two stand-ins alike (in dB): the luma's, and the chroma's one octave down
-// corrected for scale by this share of how much better the luma stand-in
-// scores one octave down (its own 4:2:0 subsampled once more, as the chroma
-// stand-in is) than at full size. The luma alone, sharper than the chroma
-// and combing more where the fields move, sent such clips of zooms and
-// camera pans to the spread by fields where the whole-frame spread was truly
-// better by up to 0.8 dB. On the two sets of clips the weights were tried on,
-// a ridge from a chroma weight of 0.3 uncorrected to 0.7 corrected by 0.57
-// gave the same advice within a few streams; its middle was taken, and
-// checked on five other sets.
+// Where the chroma was made field by field, the estimate that ranks is a
+// blend, in dB, of the luma stand-in's score and the chroma stand-in's
+// corrected for scale; this is the chroma's weight in it, the luma's the
+// rest. The luma alone, sharper than the chroma and combing more where the
+// fields move, sent such clips of zooms and camera pans to the spread by
+// fields where the whole-frame spread was truly better by up to 1.2 dB. On
+// the two sets of clips the weights were tried on, a ridge from a chroma
+// weight of 0.3 uncorrected to 0.7 corrected by 0.57 gave the same advice
+// within a few streams; its middle was taken, and checked on the others.
 constexpr double kFieldMadeChromaWeight = 0.5;
+
+// The chroma stand-in's score, one octave down, is corrected by this share
+// of how much better the luma stand-in scores one octave down (its own
+// 4:2:0 subsampled once more, as the chroma stand-in is) than at full size:
+// the middle of the ridge above.
 constexpr double kScaleCorrection = 0.5;
 
 // A pixel moves when it changes by more than this between frames (8 bits,

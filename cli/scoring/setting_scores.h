@@ -78,9 +78,10 @@ class ErrorTable {
   // weighing alike whatever its frames' sizes. Empty unless both have frames.
   static std::vector<SettingScore> MeanScores(const ErrorTable& a, const ErrorTable& b,
                                               const std::vector<Setting>& settings, int bitDepth);
-  // The same from several tables, each setting's mean squared error the
-  // product of each table's raised to the table's weight (a weighed sum of
-  // their PSNRs); the weights sum to one, and may be negative. An exact
+  // The same from several tables, each setting's Cb and Cr mean squared
+  // errors the product of each table's raised to the table's weight (per
+  // plane, a weighed sum of their PSNRs); the weights sum to one, and may be
+  // negative. An exact
   // rebuild counts as an error of kLeastMse. Empty unless every table has
   // frames.
   static std::vector<SettingScore> WeighedScores(

@@ -232,12 +232,13 @@ TEST(Estimator, SoftChromaOfMovingInterlacedVideoIsNotTakenSo) {
 struct DrawnClip {
   std::vector<Planes> in420, truth;
 };
-DrawnClip SharpLumaOverSoftChroma(int frames, double speed) {
+DrawnClip SharpLumaOverSoftChroma(int frames, double speed, double linePeriod) {
   DrawnClip clip;
   clip.in420 = DrawnInterlaced(
       frames, speed, true,
-      [](double row, int32_t x, uint16_t* y, uint16_t* cb, uint16_t* cr) {
-        const double lines = std::sin(2 * kPi * row / 4.3), across = std::sin(2 * kPi * x / 41);
+      [linePeriod](double row, int32_t x, uint16_t* y, uint16_t* cb, uint16_t* cr) {
+        const double lines = std::sin(2 * kPi * row / linePeriod),
+                     across = std::sin(2 * kPi * x / 41);
         const double waves = std::sin(2 * kPi * row / 23) + 0.5 * std::sin(2 * kPi * row / 9);
         *y = uint16_t(std::lround(128 + 30 * lines + 10 * across + 20 * waves));
         *cb = uint16_t(std::lround(128 + 30 * waves - 8 * across));
@@ -248,32 +249,40 @@ DrawnClip SharpLumaOverSoftChroma(int frames, double speed) {
 }
 
 // Chroma made field by field is ranked by the luma and the chroma corrected
-// for scale together. On sharp luma lines over the chroma's waves, moving
-// 1.5 rows a moment, the luma alone puts vertical 3 first, 0.26 dB short of
-// the truly best setting of both spreads (repetition with the horizontal
-// pass, as whole frames); ranked together, the advice is within 0.1 dB.
-TEST(Estimator, FieldMadeChromaRanksWithTheLuma) {
-  const DrawnClip clip = SharpLumaOverSoftChroma(12, 1.5);
-  Y4mFormat stream;
-  stream.width = 160;
-  stream.height = 96;
-  stream.colorTag = "420mpeg2";
-  EstimateOptions options;
-  options.truth = true;
-  std::string error;
-  const std::unique_ptr<host::PluginHost> plugin = LoadPlugin(QUORVEL_PLUGIN_PATH, &error);
-  ASSERT_TRUE(plugin) << error;
-  Estimator estimator(options, stream, *plugin);
-  for (size_t n = 0; n < clip.in420.size(); ++n)
-    estimator.Add(int64_t(n), clip.in420[n], &clip.truth[n]);
-  const Advice a = estimator.Finish();
-  ASSERT_EQ(a.summary.reading.scan, ScanVerdict::Scan::kInterlaced);
-  ASSERT_TRUE(a.summary.subsampling.MadeByFields());
-  EXPECT_TRUE(a.summary.scaleCorrected);
-  ASSERT_FALSE(a.scores.empty());
-  double best = 0;
-  for (const SettingScore& s : a.scores) best = std::max(best, s.trueChromaPsnr);
-  EXPECT_GE(a.scores[0].trueChromaPsnr, best - 0.1) << SettingName(a.scores[0].setting);
+// for scale together, and the advice must come within 0.1 dB of the truly
+// best setting of both spreads. Sharp luma lines over the chroma's waves,
+// moving down: lines 4.3 rows apart at 1.5 rows a moment, where the luma
+// alone put vertical 3 first, 0.26 dB short; and 3.3 rows apart at 2 rows a
+// moment, where the blend uncorrected for scale put repetition with the
+// horizontal pass first, 0.78 dB short.
+TEST(Estimator, FieldMadeChromaRanksWithTheLumaCorrectedForScale) {
+  struct Case {
+    double linePeriod, speed;
+  };
+  for (const Case c : {Case{4.3, 1.5}, Case{3.3, 2.0}}) {
+    const DrawnClip clip = SharpLumaOverSoftChroma(12, c.speed, c.linePeriod);
+    Y4mFormat stream;
+    stream.width = 160;
+    stream.height = 96;
+    stream.colorTag = "420mpeg2";
+    EstimateOptions options;
+    options.truth = true;
+    std::string error;
+    const std::unique_ptr<host::PluginHost> plugin = LoadPlugin(QUORVEL_PLUGIN_PATH, &error);
+    ASSERT_TRUE(plugin) << error;
+    Estimator estimator(options, stream, *plugin);
+    for (size_t n = 0; n < clip.in420.size(); ++n)
+      estimator.Add(int64_t(n), clip.in420[n], &clip.truth[n]);
+    const Advice a = estimator.Finish();
+    ASSERT_EQ(a.summary.reading.scan, ScanVerdict::Scan::kInterlaced) << c.linePeriod;
+    ASSERT_TRUE(a.summary.subsampling.MadeByFields()) << c.linePeriod;
+    EXPECT_TRUE(a.summary.scaleCorrected) << c.linePeriod;
+    ASSERT_FALSE(a.scores.empty());
+    double best = 0;
+    for (const SettingScore& s : a.scores) best = std::max(best, s.trueChromaPsnr);
+    EXPECT_GE(a.scores[0].trueChromaPsnr, best - 0.1)
+        << c.linePeriod << ": " << SettingName(a.scores[0].setting);
+  }
 }
 
 }  // namespace

@@ -206,16 +206,15 @@ TEST(Ranking, AnEstimateHoldingTheChromaKeepsItsNearTies) {
       RankEstimates({Score(1, 100, 50), Score(2, 101, 10), Score(3, 200, 60)}, byBoth, rules);
   EXPECT_EQ(Order(kept.scores), (std::vector<int>{1, 2, 3}));
   EXPECT_FALSE(kept.rankedByBoth);
-  // Vertical 3 first by 0.04 dB over repetition, which the chroma prefers:
-  // repetition, as on any estimate.
+  // Vertical 3 first by 0.04 dB over repetition, which the chroma prefers
+  // (no near tie, as on moving video): repetition, as on any estimate.
+  rules.repetitionInANearTie = false;
   const Ranking witnessed =
       RankEstimates({Score(3, 100, 50), Score(0, 101, 48), Score(1, 200, 60)}, byBoth, rules);
   EXPECT_EQ(Order(witnessed.scores), (std::vector<int>{0, 3, 1}));
-  // Its lead read on the luma's own gains (no near tie, as on moving
-  // video): 0.8 dB there is more than the chroma's witness may take, 0.3 dB
-  // is not.
+  // Its lead read on the luma's own gains: 0.8 dB there is more than the
+  // chroma's witness may take, 0.3 dB is not.
   rules.witnessedLeadOnTheLuma = true;
-  rules.repetitionInANearTie = false;
   for (double lumaLead : {0.8, 0.3}) {
     std::vector<SettingScore> byLuma = {Score(3, 100, 50), Score(0, 101, 48), Score(1, 200, 60)};
     byLuma[0].lumaGain = lumaLead;
