@@ -50,6 +50,8 @@
 set -euo pipefail
 inputs=()
 for input in "${@:2}"; do inputs+=("$(realpath "$input")"); done
+if [ -n "${JSONDIR:-}" ]; then JSONDIR=$(realpath -m "$JSONDIR"); mkdir -p "$JSONDIR"; fi
+if [ -n "${ROWS:-}" ]; then ROWS=$(realpath -m "$ROWS"); fi
 cd "$(dirname "$0")/../.."
 build=${1:-build/release}
 quorvel=$build/quorvel

@@ -33,7 +33,7 @@ for source in "1920x1080 8" "1920x1080 16" "4096x4096 16"; do
     "$(peak_mb "$q" compare -q --png "$dir/p.png" "$dir/s.y4m")" \
     $(((w * h * per + 67108864) / 1000000)) $(((w * h * (per + 53) + 67108864) / 1000000))
   build/release/make_test_clip --size "$size" --bits "$bits" --frames 2 "$dir/f.y4m"
-  est=$((3 * (bits > 8 ? 2 : 1) / 2 + 58))
+  est=$((3 * (bits > 8 ? 2 : 1) / 2 + 69))
   printf '%-34s %8s MB %8s MB %4s / %s MB\n' "  compare on its 4:2:0 (estimate)" \
     "$(peak_mb "$q" compare -q "$dir/f.y4m")" \
     "$(peak_mb "$q" compare -q --png "$dir/p.png" "$dir/f.y4m")" \
