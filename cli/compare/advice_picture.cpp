@@ -78,7 +78,7 @@ RgbImage EstimatedPicture(const Advice& advice, const PictureFrame& p, int64_t f
           DescribeVerdict(summary.reading),
       CropLine(crop, "where the two differ most."),
       std::string("Gain estimated from ") +
-          (summary.rankedByBoth || summary.scaleCorrected ? "luma and chroma" : "luma") + " over " +
+          (summary.EstimatedFromBoth() ? "luma and chroma" : "luma") + " over " +
           std::to_string(summary.scored) + " frames.",
   };
   std::vector<PicturePanel> panels;

@@ -344,10 +344,9 @@ std::string JoinOptions(const Setting& s) {
 std::string Recommendation(const CompareSummary& m, const std::vector<SettingScore>& scores) {
   if (scores.empty()) return Tr("No frames, no recommendation.");
   const SettingScore& best = scores.front();
-  const std::string estimated = !m.estimated ? ""
-                                : m.rankedByBoth || m.scaleCorrected
-                                    ? Tr(" (estimated from luma and chroma)")
-                                    : Tr(" (estimated from luma)");
+  const std::string estimated = !m.estimated            ? ""
+                                : m.EstimatedFromBoth() ? Tr(" (estimated from luma and chroma)")
+                                                        : Tr(" (estimated from luma)");
   const std::string still =
       m.Still() ? Tr("The pictures fit both readings; the one that scores best is recommended. ")
                 : "";
@@ -420,7 +419,7 @@ std::string FormatJson(const CompareSummary& m, const std::vector<SettingScore>&
   if (m.originalLonger) out += "  \"originalLonger\": true,\n";
   if (m.estimated) {
     out += std::string("  \"estimatedFrom\": \"") +
-           (m.rankedByBoth || m.scaleCorrected ? "luma and chroma" : "luma") + "\",\n";
+           (m.EstimatedFromBoth() ? "luma and chroma" : "luma") + "\",\n";
     out += "  \"chromaDisagreement\": " + JsonNumber(m.chromaDisagreement) + ",\n";
     out += std::string("  \"spreadPickedByLuma\": ") + (m.spreadPickedByLuma ? "true" : "false") +
            ",\n";

@@ -88,6 +88,8 @@ struct CompareSummary {
   bool Still() const {
     return estimated && scanOption == 0 && reading.scan == ScanVerdict::Scan::kStill;
   }
+  // Whether the chroma stand-in ranked as well as the luma's.
+  bool EstimatedFromBoth() const { return rankedByBoth || scaleCorrected; }
 };
 
 // The summary, and every setting scored, best first.

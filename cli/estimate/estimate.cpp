@@ -287,9 +287,8 @@ struct Estimator::State {
     // the luma. Interlaced video made whole, and moving interlaced video
     // made by fields: see RankingRules.
     RankingRules rules;
-    rules.chromaMayRank = made == 0 && !summary_.fieldsApart;
-    rules.chromaBreaksTies = made == 0;
-    rules.witnessedLeadOnTheLuma = made == 1;
+    rules.chromaMayRank = !(summary_.fieldsApart && made == 0);
+    rules.chromaInTheEstimate = made == 1;
     rules.chromaJudgesSpreads = !(summary_.interlaced && summary_.subsampling.read && made == 0);
     const bool movesInterlaced =
         summary_.reading.scan == ScanVerdict::Scan::kInterlaced && !summary_.reading.pooled;

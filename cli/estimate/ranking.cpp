@@ -87,11 +87,11 @@ std::vector<SettingScore> Ordered(std::vector<SettingScore> byLuma,
                                   const RankingRules& rules) {
   if (rankedByBoth) {
     byLuma = std::move(byBoth);
-  } else if (rules.chromaBreaksTies) {
+  } else if (!rules.chromaInTheEstimate) {
     LeaveTiesToTheChroma(&byLuma);
   }
   if (rules.chromaSofterThanStandIn) PreferInterpolation(&byLuma);
-  else PreferRepetition(&byLuma, rules.repetitionInANearTie, rules.witnessedLeadOnTheLuma);
+  else PreferRepetition(&byLuma, rules.repetitionInANearTie, rules.chromaInTheEstimate);
   return byLuma;
 }
 
@@ -115,7 +115,8 @@ Ranking RankEstimates(std::vector<SettingScore> byLuma, std::vector<SettingScore
   }
   Ranking r;
   r.chromaDisagreement = ChromaDisagreement(byLuma);
-  r.rankedByBoth = rules.chromaMayRank && r.chromaDisagreement > kChromaDisagreement;
+  r.rankedByBoth = rules.chromaMayRank && !rules.chromaInTheEstimate &&
+                   r.chromaDisagreement > kChromaDisagreement;
   r.scores = Ordered(std::move(byLuma), std::move(byBoth), r.rankedByBoth, rules);
   if (!otherLuma.empty()) {
     const std::vector<SettingScore> rest =

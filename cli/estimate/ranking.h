@@ -32,19 +32,17 @@ struct Ranking {
 
 // What the material leaves of the rules above.
 struct RankingRules {
-  // False where the chroma stand-in cannot see what the settings differ by,
-  // or is in the estimate already: it never ranks with the mean (it still
-  // breaks ties where chromaBreaksTies).
+  // False where the chroma stand-in cannot see what the settings differ by:
+  // it breaks the luma's ties but never ranks.
   bool chromaMayRank = true;
-  // False where the estimate that ranks holds the chroma stand-in already
-  // (the chroma made field by field, kFieldMadeChromaWeight): the luma's
-  // ties are then no ties of that estimate's.
-  bool chromaBreaksTies = true;
-  // Where the estimate that ranks holds the chroma, its leads are the
-  // luma's softened by the chroma's indifference: vertical 3's lead that
-  // repetition witnessed by the chroma may take (kWitnessedRepetitionTie,
-  // set on the luma's leads) is then read on the luma stand-in's gains.
-  bool witnessedLeadOnTheLuma = false;
+  // True where the estimate that ranks holds the chroma stand-in already
+  // (the chroma made field by field, kFieldMadeChromaWeight). The chroma then
+  // neither ranks with the mean nor breaks that estimate's near ties; and as
+  // its leads are the luma's softened by the chroma's indifference, vertical
+  // 3's lead that repetition witnessed by the chroma may take
+  // (kWitnessedRepetitionTie, set on the luma's leads) is read on the luma
+  // stand-in's gains.
+  bool chromaInTheEstimate = false;
   // False for interlaced video whose frames move (read so from frames that
   // tell alone) and whose chroma reads as made field by field: there the
   // near tie between vertical 3 and repetition went to vertical 3 truly on

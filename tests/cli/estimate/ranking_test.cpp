@@ -200,8 +200,7 @@ TEST(Ranking, AChromaThatCannotSeeBreaksTiesButNeverRanks) {
 TEST(Ranking, AnEstimateHoldingTheChromaKeepsItsNearTies) {
   const std::vector<SettingScore> byBoth = {Score(3, 1, 1), Score(2, 2, 2), Score(1, 3, 3)};
   RankingRules rules;
-  rules.chromaMayRank = false;
-  rules.chromaBreaksTies = false;
+  rules.chromaInTheEstimate = true;
   const Ranking kept =
       RankEstimates({Score(1, 100, 50), Score(2, 101, 10), Score(3, 200, 60)}, byBoth, rules);
   EXPECT_EQ(Order(kept.scores), (std::vector<int>{1, 2, 3}));
@@ -214,7 +213,6 @@ TEST(Ranking, AnEstimateHoldingTheChromaKeepsItsNearTies) {
   EXPECT_EQ(Order(witnessed.scores), (std::vector<int>{0, 3, 1}));
   // Its lead read on the luma's own gains: 0.8 dB there is more than the
   // chroma's witness may take, 0.3 dB is not.
-  rules.witnessedLeadOnTheLuma = true;
   for (double lumaLead : {0.8, 0.3}) {
     std::vector<SettingScore> byLuma = {Score(3, 100, 50), Score(0, 101, 48), Score(1, 200, 60)};
     byLuma[0].lumaGain = lumaLead;
