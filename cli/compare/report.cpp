@@ -160,6 +160,10 @@ std::string ScanLines(const CompareSummary& m) {
     out +=
         Tr("No frame moves enough to tell alone: read from the faint motion of every frame "
            "together.\n");
+  if (v.orderPooled)
+    out +=
+        Tr("Its telling frames comb alike in every weave: the field order is read from the "
+           "faint motion of the others together.\n");
   if (m.scanOption != 0) {
     out += Tr("Scored as %1$s, as %2$s says.\n", ScanWord(m.scanOption == 'i'),
               "--" + ScanName(m.scanOption == 'i'));
@@ -297,6 +301,7 @@ std::string JsonDetection(const CompareSummary& m) {
          ", \"bottomFieldFirst\": " + std::to_string(v.bottomFirst) +
          ", \"interlacedOrderUnclear\": " + std::to_string(v.interlaced) +
          ", \"pooled\": " + (v.pooled ? "true" : "false") +
+         ", \"orderPooled\": " + (v.orderPooled ? "true" : "false") +
          ", \"fieldsApart\": " + (m.fieldsApart ? "true" : "false") +
          ", \"overriddenBy\": " + overridden + ", \"subsampling\": " + JsonSubsampling(m) + "},\n";
 }

@@ -62,19 +62,23 @@ void MeasureRow(const Planes& current, const Planes& previous, int32_t y, int32_
 }
 
 // The reading of combing sums, the cross weaves telling once one combs more
-// than the frame's own combing by `excess` of it.
+// than the frame's own combing by `excess` of it, or, where the frame itself
+// does not comb, less by as much.
 FrameScan ReadCombing(const FrameCombing& c, double excess) {
   if (c.examined == 0 || double(c.moving) < kMinMovingShare * double(c.examined))
     return FrameScan::kNoEvidence;
   const double top = c.topWithPrevious - c.own, bottom = c.bottomWithPrevious - c.own;
-  const double lo = std::max(std::min(top, bottom), 0.0), hi = std::max(top, bottom);
-  if (hi > excess * c.own) {
-    if (hi - lo > kFieldOrderSpread * (hi + lo))
+  const bool ownCombs = c.own > kOwnFieldCombing * c.ownField;
+  if (std::max(top, bottom) > excess * c.own ||
+      (!ownCombs && std::min(top, bottom) < -excess * c.own)) {
+    // The cross weave combing the less is the field order; two alike,
+    // progressive.
+    if (std::abs(top - bottom) > kFieldOrderSpread * (std::abs(top) + std::abs(bottom)))
       return top < bottom ? FrameScan::kTopFirst : FrameScan::kBottomFirst;
     return FrameScan::kProgressive;
   }
   // Every weave combs alike: the fields are far apart, or nothing moves much.
-  if (c.own > kOwnFieldCombing * c.ownField) return FrameScan::kInterlaced;
+  if (ownCombs) return FrameScan::kInterlaced;
   return FrameScan::kNoEvidence;
 }
 
@@ -152,7 +156,17 @@ ScanVerdict ScanReader::Verdict() const {
     return v;
   }
   v.scan = ScanVerdict::Scan::kInterlaced;
-  if (agreeing > against) v.order = v.topFirst > v.bottomFirst ? 't' : 'b';
+  if (agreeing > against) {
+    v.order = v.topFirst > v.bottomFirst ? 't' : 'b';
+  } else {
+    // Every telling frame combs alike (fields far apart): the faint motion
+    // of the others may still say which field came first.
+    const FrameScan pooled = ReadCombing(pooled_, kPooledCrossWeaveExcess);
+    if (pooled == FrameScan::kTopFirst || pooled == FrameScan::kBottomFirst) {
+      v.order = pooled == FrameScan::kTopFirst ? 't' : 'b';
+      v.orderPooled = true;
+    }
+  }
   return v;
 }
 

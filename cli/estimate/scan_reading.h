@@ -15,10 +15,17 @@
 // weave spans a frame and a half; bottom field first, the reverse. So the
 // two cross weaves' excess over the frame's own combing tells them apart:
 // both clearly above it (progressive), one near it and one above
-// (interlaced, that one's order). Where motion is so large that every weave
+// (interlaced, that one's order). Motion in steps (a slow pan cropped to
+// whole pixels) combs only the weaves spanning a step, and a smooth
+// picture's fine rows may comb less with another moment's rows than with
+// their own: so a frame that does not comb itself reads the same from the
+// cross weaves clearly below its own combing: both alike (progressive), or
+// one combing clearly less (that one's order). Where motion is so large that every weave
 // combs alike, a frame whose rows agree better with their own field's
 // neighbours two rows away than with the other field's next to them reads
-// as interlaced. A frame with (next to) no motion gives no evidence.
+// as interlaced, and the faint motion of the frames that do not tell, as
+// below, may give its field order. A frame with (next to) no motion gives
+// no evidence.
 //
 // Motion too slow or too small for any frame to tell alone (colours drifting
 // a level a frame, a hand-held camera barely moving) still combs the weaves
@@ -80,6 +87,9 @@ struct ScanVerdict {
   bool mixedOrder = false;
   // Read from the faint motion of every frame pooled, as no frame told alone.
   bool pooled = false;
+  // Interlaced, its telling frames combing alike in every weave: the order
+  // read from the faint motion of the others pooled.
+  bool orderPooled = false;
   int64_t examined = 0, progressive = 0, topFirst = 0, bottomFirst = 0, interlaced = 0;
   int64_t WithEvidence() const { return progressive + topFirst + bottomFirst + interlaced; }
   // Share of the frames with evidence that read as interlaced.

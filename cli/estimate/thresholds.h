@@ -87,7 +87,15 @@ constexpr int32_t kMinRegionDetail = kMotionThreshold;
 constexpr double kMinMovingShare = 0.002;
 
 // The cross weaves tell the scan only when one combs more than the frame's own
-// combing by this share of it; below, every weave combs alike.
+// combing by this share of it; below, every weave combs alike. Or less by as
+// much, where the frame itself does not comb (see kOwnFieldCombing): motion
+// that moves in steps (a slow pan cropped to whole pixels, a picture turned
+// and resampled anew every frame) combs most within the frame or field pair
+// spanning a step, and a smooth picture's fine rows can comb less paired
+// with another moment's than with their own. Read the same way: the cross
+// weave combing clearly less is the field order, two alike progressive.
+// Where the frame combs, in fast motion, a cross weave combing less tells
+// nothing: a shaken interlaced picture's did so on most frames.
 constexpr double kCrossWeaveExcess = 0.1;
 
 // Cross weaves this far apart (share of their sum) are one field order:
@@ -106,8 +114,14 @@ constexpr double kOwnFieldCombing = 1.5;
 
 // A clip's scan is read when at least this many of its frames tell...
 constexpr int64_t kMinTellingFrames = 2;
-// ...and at least one in this many: fewer is a still clip that fits both.
-constexpr int64_t kTellingOneIn = 20;
+// ...and at least one in this many: fewer is read from the faint motion of
+// the others pooled, or is a still clip that fits both. Interlaced video
+// panned a quarter of a pixel a moment, stepping now and then, has two or
+// three frames of 24 that tell, progressive where a step falls between
+// frames, or of either order; its pooled faint motion reads it right.
+// One in 20 misread seven such clips of 160; one in 4 to 7 none, and a
+// progressive clip turning slowly needs its 3 telling frames of 12.
+constexpr int64_t kTellingOneIn = 6;
 
 // Share of the telling frames that must read interlaced for the clip to be.
 constexpr double kInterlacedShare = 0.5;
@@ -119,8 +133,10 @@ constexpr double kInterlacedShare = 0.5;
 // reads both orders and seldom neither (1 top against 3 bottom first on
 // the one seen); real interlacing reads one order, or none, on nearly every
 // frame with evidence (a shaken picture, interlaced, read 2 frames of the
-// other order against 7 of its own and 13 of none).
-constexpr double kMixedFieldOrder = 0.25;
+// other order against 7 of its own and 13 of none; interlaced video panned
+// slowly, in steps, read at most 1 frame of the other order in 4 of its
+// own, and progressive clips that read an order at all 1 in 2 or more).
+constexpr double kMixedFieldOrder = 0.3;
 
 // A still or interlaced clip's subsampling correlations closer than this
 // tell nothing: frozen interlaced frames read 0.1 to 0.5 apart, progressive

@@ -158,6 +158,15 @@ TEST(CompareReport, EstimatedFromTheStreamAlone) {
       << json;
   m.tag = 'b';
   EXPECT_EQ(FormatTable(m, scores).find("I tag says"), std::string::npos);
+  const char* orderPooled =
+      "Its telling frames comb alike in every weave: the field order is read from the faint "
+      "motion of the others together.\n";
+  EXPECT_EQ(FormatTable(m, scores).find(orderPooled), std::string::npos);
+  EXPECT_NE(json.find("\"orderPooled\": false"), std::string::npos) << json;
+  m.reading.orderPooled = true;
+  EXPECT_NE(FormatTable(m, scores).find(orderPooled), std::string::npos);
+  EXPECT_NE(FormatJson(m, scores).find("\"pooled\": false, \"orderPooled\": true"),
+            std::string::npos);
 }
 
 // Which stand-ins ranked and why, and a still clip's subsampling with its

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -39,12 +40,20 @@ TEST(ScanReader, OneFieldOrderThroughoutIsInterlacingAndAMixedOneIsNot) {
       // A hand-held progressive clip whose frames jump: both orders.
       {"ptbpbpb", ScanVerdict::Scan::kProgressive, 0},
       {"tbtbtbtb", ScanVerdict::Scan::kProgressive, 0},
-      {"ttbtpt", ScanVerdict::Scan::kProgressive, 0},
+      {"pbtbpbp", ScanVerdict::Scan::kProgressive, 0},
+      // Interlaced video moving in steps: progressive where a step falls
+      // between frames, a stray frame of the other order in four.
+      {"ttbtpt", ScanVerdict::Scan::kInterlaced, 't'},
+      {"p-t--p-t--p-bt-p-t--p-t-", ScanVerdict::Scan::kInterlaced, 't'},
       // Frames with no order, every weave combing alike, are interlacing
       // too: a shaken picture's two stray frames among them are no mix.
       {"ttbtiti", ScanVerdict::Scan::kInterlaced, 't'},
       {"ptitiibtiitiitiitibiiti", ScanVerdict::Scan::kInterlaced, 't'},
       {"t------------------------------", ScanVerdict::Scan::kStill, 0},
+      // Fewer than one frame in six tells: still, unless the faint motion
+      // of the rest says otherwise (none here).
+      {"-----p-----------p------", ScanVerdict::Scan::kStill, 0},
+      {"---p---p---p", ScanVerdict::Scan::kProgressive, 0},
   };
   for (const Case& c : cases) {
     const ScanVerdict v = Read(c.frames);
@@ -55,6 +64,66 @@ TEST(ScanReader, OneFieldOrderThroughoutIsInterlacingAndAMixedOneIsNot) {
         << c.frames;
   }
   EXPECT_EQ(DescribeVerdict(Read("ptbpbpb")), "progressive (its frames read both field orders)");
+}
+
+// A frame's combing sums: the frame's own, its top field with the previous
+// bottom, its bottom field with the previous top, and against its own field
+// two rows away; a tenth of its pixels moving.
+FrameCombing Combing(double own, double top, double bottom, double ownField) {
+  FrameCombing c;
+  c.own = own;
+  c.topWithPrevious = top;
+  c.bottomWithPrevious = bottom;
+  c.ownField = ownField;
+  c.moving = 100;
+  c.examined = 1000;
+  return c;
+}
+
+TEST(ScanReader, AFrameReadsTheCrossWeaveCombingLessAsItsFieldOrder) {
+  struct Case {
+    FrameCombing c;
+    FrameScan scan;
+  } const cases[] = {
+      // Above the frame's own combing: both alike, or one near it.
+      {Combing(100, 150, 155, 200), FrameScan::kProgressive},
+      {Combing(100, 102, 160, 200), FrameScan::kTopFirst},
+      {Combing(100, 160, 95, 200), FrameScan::kBottomFirst},
+      // Below it, the frame itself not combing: the same.
+      {Combing(100, 60, 62, 200), FrameScan::kProgressive},
+      {Combing(100, 55, 100, 200), FrameScan::kTopFirst},
+      {Combing(100, 100, 70, 200), FrameScan::kBottomFirst},
+      // Within a tenth of it: every weave combs alike.
+      {Combing(100, 95, 105, 200), FrameScan::kNoEvidence},
+      {Combing(100, 95, 105, 50), FrameScan::kInterlaced},
+      // Below it where the frame combs (fields far apart): no order.
+      {Combing(100, 20, 60, 50), FrameScan::kInterlaced},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ReadFrameScan(c.c), c.scan) << c.c.own << " " << c.c.topWithPrevious << " "
+                                          << c.c.bottomWithPrevious << " " << c.c.ownField;
+}
+
+// Fast motion: the frames that tell comb alike in every weave, and say no
+// field order; the faint motion of the others, pooled, does.
+TEST(ScanReader, AnInterlacedClipWithNoOrderTakesItFromTheFaintMotion) {
+  for (bool topFirst : {true, false}) {
+    ScanReader reader;
+    for (int n = 0; n < 6; ++n) reader.Add(FrameReading{FrameScan::kInterlaced, {}});
+    const FrameCombing faint =
+        topFirst ? Combing(1000, 1001, 1040, 800) : Combing(1000, 1040, 1001, 800);
+    for (int n = 0; n < 12; ++n) reader.Add(FrameReading{FrameScan::kNoEvidence, faint});
+    const ScanVerdict v = reader.Verdict();
+    EXPECT_EQ(v.scan, ScanVerdict::Scan::kInterlaced) << DescribeVerdict(v);
+    EXPECT_EQ(v.order, topFirst ? 't' : 'b') << DescribeVerdict(v);
+    EXPECT_TRUE(v.orderPooled);
+    EXPECT_FALSE(v.pooled);  // the clip moves: its frames told
+  }
+  ScanReader alike;  // faint motion combing alike says nothing either
+  for (int n = 0; n < 6; ++n) alike.Add(FrameReading{FrameScan::kInterlaced, {}});
+  alike.Add(FrameReading{FrameScan::kNoEvidence, Combing(1000, 1001, 1002, 800)});
+  EXPECT_EQ(alike.Verdict().order, 0);
+  EXPECT_FALSE(alike.Verdict().orderPooled);
 }
 
 // Luma of a clip whose motion is too slow for any frame to tell alone: level
@@ -106,6 +175,77 @@ TEST(ScanReader, ReadsMotionTooFaintForAnyFrameFromTheClipPooled) {
     EXPECT_EQ(v.scan, c.expected) << DescribeVerdict(v);
     EXPECT_EQ(v.order, c.order) << DescribeVerdict(v);
     EXPECT_EQ(v.pooled, c.scan != 'n');
+  }
+}
+
+// Luma of a smooth picture (waves of many lengths, the longer the stronger,
+// as in a photograph) moving in steps, a quarter of a row down every third
+// moment, as a slow pan cropped to whole pixels of a larger picture does.
+// Scans as for SlowClip. Interlaced, a step falls between a frame's fields
+// on every other step, and between frames on the rest.
+std::vector<Planes> SteppedClip(char scan, int frames) {
+  constexpr double kPi = 3.14159265358979;
+  struct Wave {
+    double rows, columns, phase, level;
+  };
+  std::vector<Wave> waves;
+  std::mt19937 rng(5);
+  for (int k = 0; k < 12; ++k) {
+    const double length = 6 + 6 * k;
+    const double angle = double(rng() % 628) / 100;
+    waves.push_back({length / std::cos(angle), length / std::sin(angle), double(rng() % 628) / 100,
+                     1.5 * length});
+  }
+  std::vector<Planes> clip(static_cast<size_t>(frames));
+  for (int n = 0; n < frames; ++n) {
+    Planes& p = clip[size_t(n)];
+    SetFrameShape(160, 96, 8, true, &p);
+    p.y.resize(size_t(p.width) * size_t(p.height));
+    for (int32_t y = 0; y < p.height; ++y) {
+      const bool laterField = (scan == 't' && y % 2 == 1) || (scan == 'b' && y % 2 == 0);
+      const int moment = scan == 'p' ? 3 * n : 2 * n + (laterField ? 1 : 0);
+      const double row = y - 0.25 * (moment / 3);
+      for (int32_t x = 0; x < p.width; ++x) {
+        double level = 128;
+        for (const Wave& w : waves)
+          level += w.level * std::sin(2 * kPi * (row / w.rows + x / w.columns) + w.phase);
+        p.y[size_t(y) * size_t(p.width) + size_t(x)] =
+            uint16_t(std::clamp(std::lround(level), 0L, 255L));
+      }
+    }
+  }
+  return clip;
+}
+
+// A frame holding a step between its fields reads the order: the cross
+// weave pairing its earlier field with the frame before, spanning no step,
+// combs less than the frame itself (this picture's fine rows being smooth);
+// the frame after it combs least itself, the other cross weave spanning the
+// step. A frame after a step between frames reads progressive whatever the
+// scan. So every frame tells, and the clip reads right.
+TEST(ScanReader, ReadsMotionInStepsFromTheWeaveCombingLess) {
+  struct Case {
+    char scan;
+    const char* frames;
+    ScanVerdict::Scan expected;
+    char order;
+  } const cases[] = {{'p', "ppppppppppp", ScanVerdict::Scan::kProgressive, 0},
+                     {'t', "ttpttpttptt", ScanVerdict::Scan::kInterlaced, 't'},
+                     {'b', "bbpbbpbbpbb", ScanVerdict::Scan::kInterlaced, 'b'}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.scan));
+    const std::vector<Planes> clip = SteppedClip(c.scan, 12);
+    ScanReader reader;
+    std::string frames;
+    for (size_t n = 1; n < clip.size(); ++n) {
+      const FrameReading r = ReadFrame(clip[n], clip[n - 1]);
+      frames += "-ptbi"[int(r.scan)];
+      reader.Add(r);
+    }
+    EXPECT_EQ(frames, c.frames);
+    const ScanVerdict v = reader.Verdict();
+    EXPECT_EQ(v.scan, c.expected) << DescribeVerdict(v);
+    EXPECT_EQ(v.order, c.order) << DescribeVerdict(v);
   }
 }
 
