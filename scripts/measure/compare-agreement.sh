@@ -22,10 +22,12 @@
 #     across it; zoom, a slow zoom into its middle; shake, a hand-held camera
 #     (the window jitters) with fresh noise in every field; mover, a fixed
 #     camera on one part of the picture with a small piece of another part
-#     moving across it. Only pan is also made still. Two more, not by
-#     default, for clips too faint for any frame to tell their scan: glide,
-#     a slow pan a quarter of a pixel at a time; noisy, the picture held
-#     still under fresh noise every moment (its scans are read as still).
+#     moving across it. Only pan is also made still. Three more, not by
+#     default, for clips too faint or too jerky for most frames to tell
+#     their scan: glide, a slow pan a quarter of a pixel at a time; noisy,
+#     the picture held still under fresh noise every moment (its scans are
+#     read as still); drift, a slow pan cropped to whole pixels, 20 columns
+#     and 7 rows a second (a step every few moments).
 #     Five more, not by default, moving in ways the rules were not tuned on:
 #     campan, a camera's pan (drawn four times larger and scaled down, so
 #     it moves by fractions of a pixel) sideways, and up where the picture
@@ -121,6 +123,7 @@ for input in "${inputs[@]}"; do
       shake) filter="$fit,crop=384:256:x='(iw-384)/2+9*sin(19*t)+5*sin(47*t)':y='(ih-256)/2+6*sin(23*t)+4*sin(41*t)',noise=c0s=5:c0f=t+u:c1s=3:c1f=t+u:c2s=3:c2f=t+u" ;;
       mover) filter="$fit,split[a][b];[a]crop=384:256:0:0[bg];[b]crop=96:64:iw/2:ih/2[fg];[bg][fg]overlay=x='20+t*110':y='150+30*sin(3*t)'" ;;
       glide) filter="$fit,scale=iw*4:ih*4,crop=1536:1024:x='t*16':y='t*6',scale=384:256:flags=area" ;;
+      drift) filter="$fit,crop=384:256:x='t*20':y='t*7'" ;;
       noisy) filter="$fit,crop=384:256:0:0,noise=c0s=4:c0f=t+u:c1s=2:c1f=t+u:c2s=2:c2f=t+u" ;;
       campan) filter="$fit,scale='if(lt(iw,480),480,iw)':'if(lt(iw,480),-2,ih)',scale=iw*4:ih*4:flags=bicubic,crop=1536:1024:x='160+t*160':y='min(ih-1024\,900-t*120)',scale=384:256:flags=area" ;;
       tilt) filter="$fit,crop=384:256:x='40+t*10':y='min(t*60\,ih-256)'" ;;
