@@ -162,8 +162,8 @@ std::string ScanLines(const CompareSummary& m) {
            "together.\n");
   if (v.orderPooled)
     out +=
-        Tr("Its telling frames comb alike in every weave: the field order is read from the "
-           "faint motion of the others together.\n");
+        Tr("No frame that tells reads a field order: it is read from the faint motion of the "
+           "others together.\n");
   if (m.scanOption != 0) {
     out += Tr("Scored as %1$s, as %2$s says.\n", ScanWord(m.scanOption == 'i'),
               "--" + ScanName(m.scanOption == 'i'));

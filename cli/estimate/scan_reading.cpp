@@ -77,7 +77,7 @@ FrameScan ReadCombing(const FrameCombing& c, double excess) {
       return top < bottom ? FrameScan::kTopFirst : FrameScan::kBottomFirst;
     return FrameScan::kProgressive;
   }
-  // Every weave combs alike: the fields are far apart, or nothing moves much.
+  // No cross weave tells: the fields are far apart, or nothing moves much.
   if (ownCombs) return FrameScan::kInterlaced;
   return FrameScan::kNoEvidence;
 }
@@ -158,9 +158,10 @@ ScanVerdict ScanReader::Verdict() const {
   v.scan = ScanVerdict::Scan::kInterlaced;
   if (agreeing > against) {
     v.order = v.topFirst > v.bottomFirst ? 't' : 'b';
-  } else {
-    // Every telling frame combs alike (fields far apart): the faint motion
-    // of the others may still say which field came first.
+  } else if (agreeing == 0) {
+    // No telling frame reads an order (every weave combing alike, fields
+    // far apart): the faint motion of the others may still say which field
+    // came first.
     const FrameScan pooled = ReadCombing(pooled_, kPooledCrossWeaveExcess);
     if (pooled == FrameScan::kTopFirst || pooled == FrameScan::kBottomFirst) {
       v.order = pooled == FrameScan::kTopFirst ? 't' : 'b';

@@ -87,8 +87,8 @@ struct ScanVerdict {
   bool mixedOrder = false;
   // Read from the faint motion of every frame pooled, as no frame told alone.
   bool pooled = false;
-  // Interlaced, its telling frames combing alike in every weave: the order
-  // read from the faint motion of the others pooled.
+  // Interlaced, no telling frame reading an order: the order read from the
+  // faint motion of the others pooled.
   bool orderPooled = false;
   int64_t examined = 0, progressive = 0, topFirst = 0, bottomFirst = 0, interlaced = 0;
   int64_t WithEvidence() const { return progressive + topFirst + bottomFirst + interlaced; }

@@ -135,7 +135,9 @@ constexpr double kInterlacedShare = 0.5;
 // frame with evidence (a shaken picture, interlaced, read 2 frames of the
 // other order against 7 of its own and 13 of none; interlaced video panned
 // slowly, in steps, read at most 1 frame of the other order in 4 of its
-// own, and progressive clips that read an order at all 1 in 2 or more).
+// own). A thin margin: the hand-held clip's 1 in 3 is the least mixed
+// progressive clip seen; the others that read an order at all read 1 in 2
+// or more.
 constexpr double kMixedFieldOrder = 0.3;
 
 // A still or interlaced clip's subsampling correlations closer than this

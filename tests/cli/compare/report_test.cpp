@@ -159,8 +159,8 @@ TEST(CompareReport, EstimatedFromTheStreamAlone) {
   m.tag = 'b';
   EXPECT_EQ(FormatTable(m, scores).find("I tag says"), std::string::npos);
   const char* orderPooled =
-      "Its telling frames comb alike in every weave: the field order is read from the faint "
-      "motion of the others together.\n";
+      "No frame that tells reads a field order: it is read from the faint motion of the others "
+      "together.\n";
   EXPECT_EQ(FormatTable(m, scores).find(orderPooled), std::string::npos);
   EXPECT_NE(json.find("\"orderPooled\": false"), std::string::npos) << json;
   m.reading.orderPooled = true;

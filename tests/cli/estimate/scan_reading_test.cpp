@@ -89,6 +89,7 @@ TEST(ScanReader, AFrameReadsTheCrossWeaveCombingLessAsItsFieldOrder) {
       {Combing(100, 150, 155, 200), FrameScan::kProgressive},
       {Combing(100, 102, 160, 200), FrameScan::kTopFirst},
       {Combing(100, 160, 95, 200), FrameScan::kBottomFirst},
+      {Combing(100, 40, 160, 200), FrameScan::kTopFirst},
       // Below it, the frame itself not combing: the same.
       {Combing(100, 60, 62, 200), FrameScan::kProgressive},
       {Combing(100, 55, 100, 200), FrameScan::kTopFirst},
@@ -107,18 +108,34 @@ TEST(ScanReader, AFrameReadsTheCrossWeaveCombingLessAsItsFieldOrder) {
 // Fast motion: the frames that tell comb alike in every weave, and say no
 // field order; the faint motion of the others, pooled, does.
 TEST(ScanReader, AnInterlacedClipWithNoOrderTakesItFromTheFaintMotion) {
-  for (bool topFirst : {true, false}) {
+  // The faint motion: one weave near the frame's combing and one above it,
+  // or, in steps, one at it and one below.
+  struct Case {
+    FrameCombing faint;
+    char order;
+  } const cases[] = {{Combing(1000, 1001, 1040, 800), 't'},
+                     {Combing(1000, 1040, 1001, 800), 'b'},
+                     {Combing(1000, 970, 1000, 800), 't'},
+                     {Combing(1000, 1000, 970, 800), 'b'}};
+  for (const Case& c : cases) {
     ScanReader reader;
     for (int n = 0; n < 6; ++n) reader.Add(FrameReading{FrameScan::kInterlaced, {}});
-    const FrameCombing faint =
-        topFirst ? Combing(1000, 1001, 1040, 800) : Combing(1000, 1040, 1001, 800);
-    for (int n = 0; n < 12; ++n) reader.Add(FrameReading{FrameScan::kNoEvidence, faint});
+    for (int n = 0; n < 12; ++n) reader.Add(FrameReading{FrameScan::kNoEvidence, c.faint});
     const ScanVerdict v = reader.Verdict();
     EXPECT_EQ(v.scan, ScanVerdict::Scan::kInterlaced) << DescribeVerdict(v);
-    EXPECT_EQ(v.order, topFirst ? 't' : 'b') << DescribeVerdict(v);
+    EXPECT_EQ(v.order, c.order) << c.faint.topWithPrevious << " " << c.faint.bottomWithPrevious;
     EXPECT_TRUE(v.orderPooled);
     EXPECT_FALSE(v.pooled);  // the clip moves: its frames told
   }
+  // Frames reading both orders alike are no order to fill in: the faint
+  // motion does not break their tie.
+  ScanReader tie;
+  tie.Add(FrameScan::kTopFirst);
+  tie.Add(FrameScan::kBottomFirst);
+  for (int n = 0; n < 8; ++n) tie.Add(FrameReading{FrameScan::kInterlaced, {}});
+  for (int n = 0; n < 4; ++n) tie.Add(FrameReading{FrameScan::kNoEvidence, cases[0].faint});
+  EXPECT_EQ(tie.Verdict().scan, ScanVerdict::Scan::kInterlaced);
+  EXPECT_EQ(tie.Verdict().order, 0);
   ScanReader alike;  // faint motion combing alike says nothing either
   for (int n = 0; n < 6; ++n) alike.Add(FrameReading{FrameScan::kInterlaced, {}});
   alike.Add(FrameReading{FrameScan::kNoEvidence, Combing(1000, 1001, 1002, 800)});
@@ -179,10 +196,10 @@ TEST(ScanReader, ReadsMotionTooFaintForAnyFrameFromTheClipPooled) {
 }
 
 // Luma of a smooth picture (waves of many lengths, the longer the stronger,
-// as in a photograph) moving in steps, a quarter of a row down every third
-// moment, as a slow pan cropped to whole pixels of a larger picture does.
-// Scans as for SlowClip. Interlaced, a step falls between a frame's fields
-// on every other step, and between frames on the rest.
+// as in a photograph) moving in steps of a quarter of a row down, now and
+// then, as a slow pan cropped to whole pixels of a larger picture does.
+// Scans as for SlowClip. Interlaced, three steps fall between frames and
+// two between a frame's fields, each followed by a frame without one.
 std::vector<Planes> SteppedClip(char scan, int frames) {
   constexpr double kPi = 3.14159265358979;
   struct Wave {
@@ -203,8 +220,10 @@ std::vector<Planes> SteppedClip(char scan, int frames) {
     p.y.resize(size_t(p.width) * size_t(p.height));
     for (int32_t y = 0; y < p.height; ++y) {
       const bool laterField = (scan == 't' && y % 2 == 1) || (scan == 'b' && y % 2 == 0);
-      const int moment = scan == 'p' ? 3 * n : 2 * n + (laterField ? 1 : 0);
-      const double row = y - 0.25 * (moment / 3);
+      const int moment = 2 * n + (scan != 'p' && laterField ? 1 : 0);
+      int steps = 0;
+      for (int at : {2, 6, 10, 13, 19}) steps += moment >= at ? 1 : 0;
+      const double row = y - 0.25 * steps;
       for (int32_t x = 0; x < p.width; ++x) {
         double level = 128;
         for (const Wave& w : waves)
@@ -222,16 +241,16 @@ std::vector<Planes> SteppedClip(char scan, int frames) {
 // combs less than the frame itself (this picture's fine rows being smooth);
 // the frame after it combs least itself, the other cross weave spanning the
 // step. A frame after a step between frames reads progressive whatever the
-// scan. So every frame tells, and the clip reads right.
+// scan. Read only from the frames after steps, the interlaced clips would
+// read progressive, two frames of an order against three.
 TEST(ScanReader, ReadsMotionInStepsFromTheWeaveCombingLess) {
   struct Case {
     char scan;
-    const char* frames;
     ScanVerdict::Scan expected;
     char order;
-  } const cases[] = {{'p', "ppppppppppp", ScanVerdict::Scan::kProgressive, 0},
-                     {'t', "ttpttpttptt", ScanVerdict::Scan::kInterlaced, 't'},
-                     {'b', "bbpbbpbbpbb", ScanVerdict::Scan::kInterlaced, 'b'}};
+  } const cases[] = {{'p', ScanVerdict::Scan::kProgressive, 0},
+                     {'t', ScanVerdict::Scan::kInterlaced, 't'},
+                     {'b', ScanVerdict::Scan::kInterlaced, 'b'}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(1, c.scan));
     const std::vector<Planes> clip = SteppedClip(c.scan, 12);
@@ -242,10 +261,9 @@ TEST(ScanReader, ReadsMotionInStepsFromTheWeaveCombingLess) {
       frames += "-ptbi"[int(r.scan)];
       reader.Add(r);
     }
-    EXPECT_EQ(frames, c.frames);
     const ScanVerdict v = reader.Verdict();
-    EXPECT_EQ(v.scan, c.expected) << DescribeVerdict(v);
-    EXPECT_EQ(v.order, c.order) << DescribeVerdict(v);
+    EXPECT_EQ(v.scan, c.expected) << frames << ": " << DescribeVerdict(v);
+    EXPECT_EQ(v.order, c.order) << frames << ": " << DescribeVerdict(v);
   }
 }
 
