@@ -233,9 +233,9 @@ std::string Header(const CompareSummary& m) {
                     m.chromaDisagreement);
   if (m.spreadPickedByLuma)
     out +=
-        Tr("Made from whole frames, the chroma cannot judge a spread by fields: the luma "
-           "picks the spread,\nwhose settings are listed first, and the chroma's "
-           "disagreement is within it.\n");
+        Tr("Made from whole frames, the chroma cannot judge a spread by fields, nor the "
+           "settings within it:\nthe luma picks the spread, whose settings are listed first, "
+           "and ranks them; the chroma breaks\nnear ties only.\n");
   if (m.chromaSofterThanStandIn)
     out +=
         Tr("The chroma has %1$.2f times the luma stand-in's share of fine detail: it is softer, "

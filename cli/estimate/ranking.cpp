@@ -115,7 +115,7 @@ Ranking RankEstimates(std::vector<SettingScore> byLuma, std::vector<SettingScore
   }
   Ranking r;
   r.chromaDisagreement = ChromaDisagreement(byLuma);
-  r.rankedByBoth = rules.chromaMayRank && !rules.chromaInTheEstimate &&
+  r.rankedByBoth = rules.chromaMayRank && rules.chromaJudgesSpreads && !rules.chromaInTheEstimate &&
                    r.chromaDisagreement > kChromaDisagreement;
   r.scores = Ordered(std::move(byLuma), std::move(byBoth), r.rankedByBoth, rules);
   if (!otherLuma.empty()) {

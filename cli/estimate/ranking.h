@@ -15,7 +15,7 @@
 // kSoftChromaRepetitionLead (RankingRules). Where the chroma stand-in
 // cannot judge the spreads, the luma's best setting picks the spread: its
 // settings come first, then the other spread's, each ranked as above by the
-// estimate that ranks the chosen spread.
+// luma, never by the mean.
 #pragma once
 
 #include <vector>
@@ -50,8 +50,10 @@ struct RankingRules {
   bool repetitionInANearTie = true;
   // False for interlaced video whose chroma was made from whole frames: made
   // so, the chroma averaged the two fields' moments, and subsampled once
-  // more it has no fields for a spread by fields to fit or miss. The luma,
-  // which keeps them, picks the spread.
+  // more it has no fields for a spread by fields to fit or miss, nor the
+  // pairing of lines that a pan moving whole rows gives each field. The
+  // luma, which keeps them, picks the spread and ranks the settings within
+  // it, the chroma breaking its near ties only.
   bool chromaJudgesSpreads = true;
   // True where the stream's chroma is softer than the luma stand-in
   // (kSoftChroma), unless it is interlaced video that moves (read so from

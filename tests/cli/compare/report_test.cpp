@@ -263,8 +263,9 @@ TEST(CompareReport, SaysWhichStandInsRankedAndHowAStillClipWasMade) {
   EXPECT_NE(FormatJson(m, scores).find("\"spreadPickedByLuma\": false"), std::string::npos);
   // Made from whole frames, the luma picked the spread: said in both.
   m.spreadPickedByLuma = true;
-  EXPECT_NE(FormatTable(m, scores).find("the chroma cannot judge a spread by fields: the luma "
-                                        "picks the spread,\nwhose settings are listed first"),
+  EXPECT_NE(FormatTable(m, scores).find("the chroma cannot judge a spread by fields, nor the "
+                                        "settings within it:\nthe luma picks the spread, whose "
+                                        "settings are listed first, and ranks them"),
             std::string::npos);
   EXPECT_NE(FormatJson(m, scores).find("\"spreadPickedByLuma\": true"), std::string::npos);
   // Chroma softer than the stand-in: said where the rule applies.

@@ -222,8 +222,8 @@ TEST(Ranking, AnEstimateHoldingTheChromaKeepsItsNearTies) {
 }
 
 // Where the chroma stand-in cannot judge the spreads, the luma's best setting
-// picks the spread, however far the chroma disagrees; within each spread the
-// usual rules rank, the chosen spread's settings first.
+// picks the spread, however far the chroma disagrees, and ranks within each
+// spread, the chosen spread's settings first.
 TEST(Ranking, TheLumaPicksTheSpreadWhereTheChromaCannotJudgeIt) {
   const auto spreadScore = [](int vertical, bool fields, double luma, double chroma) {
     SettingScore s = Score(vertical, luma, chroma);
@@ -243,10 +243,10 @@ TEST(Ranking, TheLumaPicksTheSpreadWhereTheChromaCannotJudgeIt) {
   RankingRules rules;
   rules.chromaJudgesSpreads = false;
   const Ranking luma = RankEstimates(byLuma, byBoth, rules);
-  // By fields first, ranked by both there (the chroma finds vertical 1 4 dB
-  // worse than vertical 2); then the whole-frame spread, by the same estimate.
-  EXPECT_EQ(Order(luma.scores), (std::vector<int>{2, 1, 3, 0}));
-  EXPECT_TRUE(luma.rankedByBoth);
+  // By fields first, by the luma there though the chroma finds vertical 1
+  // 4 dB worse than vertical 2; then the whole-frame spread.
+  EXPECT_EQ(Order(luma.scores), (std::vector<int>{1, 2, 3, 0}));
+  EXPECT_FALSE(luma.rankedByBoth);
   for (size_t i = 0; i < luma.scores.size(); ++i)
     EXPECT_EQ(luma.scores[i].setting.interlacedSpread, i < 2) << i;
 }
