@@ -126,6 +126,11 @@ void ScanReader::Add(const FrameReading& r) {
 
 namespace {
 
+// A reading's field order: 't', 'b', or 0 where it gives none.
+char FieldOrder(FrameScan s) {
+  return s == FrameScan::kTopFirst ? 't' : s == FrameScan::kBottomFirst ? 'b' : 0;
+}
+
 // Too few frames tell alone: the clip's faint motion, pooled, may.
 ScanVerdict ReadPooled(const FrameCombing& pooled, ScanVerdict v) {
   const FrameScan scan = ReadCombing(pooled, kPooledCrossWeaveExcess);
@@ -133,7 +138,7 @@ ScanVerdict ReadPooled(const FrameCombing& pooled, ScanVerdict v) {
   v.pooled = true;
   v.scan = scan == FrameScan::kProgressive ? ScanVerdict::Scan::kProgressive
                                            : ScanVerdict::Scan::kInterlaced;
-  v.order = scan == FrameScan::kTopFirst ? 't' : scan == FrameScan::kBottomFirst ? 'b' : 0;
+  v.order = FieldOrder(scan);
   return v;
 }
 
@@ -162,11 +167,8 @@ ScanVerdict ScanReader::Verdict() const {
     // No telling frame reads an order (every weave combing alike, fields
     // far apart): the faint motion of the others may still say which field
     // came first.
-    const FrameScan pooled = ReadCombing(pooled_, kPooledCrossWeaveExcess);
-    if (pooled == FrameScan::kTopFirst || pooled == FrameScan::kBottomFirst) {
-      v.order = pooled == FrameScan::kTopFirst ? 't' : 'b';
-      v.orderPooled = true;
-    }
+    v.order = FieldOrder(ReadCombing(pooled_, kPooledCrossWeaveExcess));
+    v.orderPooled = v.order != 0;
   }
   return v;
 }
