@@ -143,6 +143,25 @@ TEST(ScanReader, AnInterlacedClipWithNoOrderTakesItFromTheFaintMotion) {
   EXPECT_FALSE(alike.Verdict().orderPooled);
 }
 
+// A clip of 160x96 8-bit luma, `frames` long, each sample drawn by
+// `sample(moment, x, y)`: frame n shows moment 2n, and its later field, top
+// or bottom field first ('t', 'b'), moment 2n + 1.
+template <typename Sample>
+std::vector<Planes> DrawnClip(char scan, int frames, Sample sample) {
+  std::vector<Planes> clip(static_cast<size_t>(frames));
+  for (int n = 0; n < frames; ++n) {
+    Planes& p = clip[size_t(n)];
+    SetFrameShape(160, 96, 8, true, &p);
+    p.y.resize(size_t(p.width) * size_t(p.height));
+    for (int32_t y = 0; y < p.height; ++y) {
+      const bool laterField = (scan == 't' && y % 2 == 1) || (scan == 'b' && y % 2 == 0);
+      for (int32_t x = 0; x < p.width; ++x)
+        p.y[size_t(y) * size_t(p.width) + size_t(x)] = sample(2 * n + (laterField ? 1 : 0), x, y);
+    }
+  }
+  return clip;
+}
+
 // Luma of a clip whose motion is too slow for any frame to tell alone: level
 // waves drifting down half a row a moment, which changes no sample by more
 // than 4 between frames. Progressive ('p'), each frame one moment; top or
@@ -151,23 +170,13 @@ TEST(ScanReader, AnInterlacedClipWithNoOrderTakesItFromTheFaintMotion) {
 std::vector<Planes> SlowClip(char scan, int frames) {
   constexpr double kPi = 3.14159265358979;
   std::mt19937 rng(11);
-  std::vector<Planes> clip(static_cast<size_t>(frames));
-  for (int n = 0; n < frames; ++n) {
-    Planes& p = clip[size_t(n)];
-    SetFrameShape(160, 96, 8, true, &p);
-    p.y.resize(size_t(p.width) * size_t(p.height));
-    for (int32_t y = 0; y < p.height; ++y) {
-      const bool laterField = (scan == 't' && y % 2 == 1) || (scan == 'b' && y % 2 == 0);
-      const double moment = scan == 'n' ? 0 : 2 * n + (laterField ? 1 : 0);
-      for (int32_t x = 0; x < p.width; ++x) {
-        const double wave =
-            40 * std::sin(2 * kPi * (y - 0.5 * moment) / 64) + 20 * std::sin(2 * kPi * x / 37);
-        const int noise = scan == 'n' ? int(rng() % 7) - 3 : 0;
-        p.y[size_t(y) * size_t(p.width) + size_t(x)] = uint16_t(std::lround(128 + wave) + noise);
-      }
-    }
-  }
-  return clip;
+  return DrawnClip(scan, frames, [&](int moment, int32_t x, int32_t y) {
+    const double at = scan == 'n' ? 0 : moment;
+    const double wave =
+        40 * std::sin(2 * kPi * (y - 0.5 * at) / 64) + 20 * std::sin(2 * kPi * x / 37);
+    const int noise = scan == 'n' ? int(rng() % 7) - 3 : 0;
+    return uint16_t(std::lround(128 + wave) + noise);
+  });
 }
 
 TEST(ScanReader, ReadsMotionTooFaintForAnyFrameFromTheClipPooled) {
@@ -213,27 +222,15 @@ std::vector<Planes> SteppedClip(char scan, int frames) {
     waves.push_back({length / std::cos(angle), length / std::sin(angle), double(rng() % 628) / 100,
                      1.5 * length});
   }
-  std::vector<Planes> clip(static_cast<size_t>(frames));
-  for (int n = 0; n < frames; ++n) {
-    Planes& p = clip[size_t(n)];
-    SetFrameShape(160, 96, 8, true, &p);
-    p.y.resize(size_t(p.width) * size_t(p.height));
-    for (int32_t y = 0; y < p.height; ++y) {
-      const bool laterField = (scan == 't' && y % 2 == 1) || (scan == 'b' && y % 2 == 0);
-      const int moment = 2 * n + (scan != 'p' && laterField ? 1 : 0);
-      int steps = 0;
-      for (int at : {2, 6, 10, 13, 19}) steps += moment >= at ? 1 : 0;
-      const double row = y - 0.25 * steps;
-      for (int32_t x = 0; x < p.width; ++x) {
-        double level = 128;
-        for (const Wave& w : waves)
-          level += w.level * std::sin(2 * kPi * (row / w.rows + x / w.columns) + w.phase);
-        p.y[size_t(y) * size_t(p.width) + size_t(x)] =
-            uint16_t(std::clamp(std::lround(level), 0L, 255L));
-      }
-    }
-  }
-  return clip;
+  return DrawnClip(scan, frames, [&](int moment, int32_t x, int32_t y) {
+    int steps = 0;
+    for (int at : {2, 6, 10, 13, 19}) steps += moment >= at ? 1 : 0;
+    const double row = y - 0.25 * steps;
+    double level = 128;
+    for (const Wave& w : waves)
+      level += w.level * std::sin(2 * kPi * (row / w.rows + x / w.columns) + w.phase);
+    return uint16_t(std::clamp(std::lround(level), 0L, 255L));
+  });
 }
 
 // A frame holding a step between its fields reads the order: the cross
