@@ -292,7 +292,8 @@ struct Estimator::State {
     rules.chromaJudgesSpreads = !(summary_.interlaced && summary_.subsampling.read && made == 0);
     const bool movesInterlaced =
         summary_.reading.scan == ScanVerdict::Scan::kInterlaced && !summary_.reading.pooled;
-    rules.repetitionInANearTie = !(movesInterlaced && summary_.subsampling.read && made == 1);
+    const bool movesMadeByFields = movesInterlaced && summary_.subsampling.read && made == 1;
+    rules.repetitionInANearTie = !movesMadeByFields;
     FineDetail chroma, standIn;
     for (const auto& kept : scored_.Kept()) {
       chroma.Add(kept.second.chromaDetail);
@@ -301,8 +302,11 @@ struct Estimator::State {
     summary_.chromaFineDetail = ChromaFineDetail(chroma, standIn);
     // Not where interlaced frames move (read so from frames that tell alone):
     // there the detail between rows is also the fields' motion, which a
-    // measure along the lines does not see.
-    rules.chromaSofterThanStandIn = summary_.chromaFineDetail < kSoftChroma && !movesInterlaced;
+    // measure along the lines does not see. Where such chroma was made by
+    // fields, its softness only takes repetition's witness away.
+    const bool softChroma = summary_.chromaFineDetail < kSoftChroma;
+    rules.chromaSofterThanStandIn = softChroma && !movesInterlaced;
+    rules.repetitionWitnessed = !(softChroma && movesMadeByFields);
     Ranking ranking = RankEstimates(std::move(byLuma), std::move(byBoth), rules);
     summary_.chromaDisagreement = ranking.chromaDisagreement;
     summary_.rankedByBoth = ranking.rankedByBoth;

@@ -48,9 +48,10 @@ std::vector<SettingScore>::iterator Rival(std::vector<SettingScore>* ranked, int
 // the two stand-ins' mean, which holds the luma's lean to interpolating as
 // well), yields to it: by less than kRepetitionTie where `nearTie`, and by
 // less than kWitnessedRepetitionTie (on the luma's gains where
-// `witnessedOnLuma`) where the chroma stand-in finds repetition better by up
-// to kWitnessingChromaLead.
-void PreferRepetition(std::vector<SettingScore>* ranked, bool nearTie, bool witnessedOnLuma) {
+// `witnessedOnLuma`) where `witnessAllowed` and the chroma stand-in finds
+// repetition better by up to kWitnessingChromaLead.
+void PreferRepetition(std::vector<SettingScore>* ranked, bool nearTie, bool witnessAllowed,
+                      bool witnessedOnLuma) {
   if (ranked->empty() || ranked->front().setting.vertical != 3) return;
   const auto it = Rival(ranked, 0);
   if (it == ranked->end()) return;
@@ -62,7 +63,7 @@ void PreferRepetition(std::vector<SettingScore>* ranked, bool nearTie, bool witn
           ? first.lumaGain - it->lumaGain <= kWitnessedRepetitionTie
           : it->chromaMse <= first.chromaMse * std::pow(10.0, kWitnessedRepetitionTie / 10);
   const bool witnessed =
-      it->chromaStandInMse < first.chromaStandInMse &&
+      witnessAllowed && it->chromaStandInMse < first.chromaStandInMse &&
       first.chromaStandInMse <= it->chromaStandInMse * std::pow(10.0, kWitnessingChromaLead / 10) &&
       withinLead;
   if (near || witnessed) std::rotate(ranked->begin(), it, it + 1);
@@ -91,7 +92,9 @@ std::vector<SettingScore> Ordered(std::vector<SettingScore> byLuma,
     LeaveTiesToTheChroma(&byLuma);
   }
   if (rules.chromaSofterThanStandIn) PreferInterpolation(&byLuma);
-  else PreferRepetition(&byLuma, rules.repetitionInANearTie, rules.chromaInTheEstimate);
+  else
+    PreferRepetition(&byLuma, rules.repetitionInANearTie, rules.repetitionWitnessed,
+                     rules.chromaInTheEstimate);
   return byLuma;
 }
 

@@ -12,7 +12,8 @@
 // estimate) where the chroma stand-in prefers repetition by up to
 // kWitnessingChromaLead. On chroma softer than the stand-in neither holds:
 // vertical 0 first yields instead to vertical 3 by up to
-// kSoftChromaRepetitionLead (RankingRules). Where the chroma stand-in
+// kSoftChromaRepetitionLead, or, on moving interlaced video made by fields,
+// the order stands (RankingRules). Where the chroma stand-in
 // cannot judge the spreads, the luma's best setting picks the spread: its
 // settings come first, then the other spread's, each ranked as above by the
 // luma, never by the mean.
@@ -62,6 +63,14 @@ struct RankingRules {
   // by up to kSoftChromaRepetitionLead, and vertical 3 never yields to
   // repetition.
   bool chromaSofterThanStandIn = false;
+  // False for interlaced video that moves whose chroma, made field by field,
+  // is softer than the luma stand-in all the same (kSoftChroma): a witness
+  // corrects the luma's lean to interpolating, which comes of its being
+  // sharper than the chroma, and here it is not. Vertical 3 first then stays
+  // (the near tie being left out there already), and repetition first is
+  // left as it is too: the softness is read along the lines, and across them
+  // the fields' motion adds detail the measure does not see.
+  bool repetitionWitnessed = true;
 };
 
 // `byLuma`: best first by the luma stand-in, or by the luma and the chroma

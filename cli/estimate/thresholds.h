@@ -46,7 +46,10 @@ constexpr double kWitnessingChromaLead = 0.25;
 // was rebuilt once from a smaller 4:2:0, 0.6 to 0.9. Below 0.85, wherever
 // the estimate put vertical 0 first on such a clip (not interlaced video
 // that moves), vertical 3 was truly better, by 0.1 to 1.5 dB; those clips
-// read 0.59 to 0.84 (at 0.8, three of them were lost).
+// read 0.59 to 0.84 (at 0.8, three of them were lost). On interlaced video
+// that moves, made by fields, it only keeps repetition's witness from
+// turning vertical 3 first: a rendered building's chroma, reading 0.65 to
+// 0.75, lost 0.5 to 0.9 dB so on eight of its streams.
 constexpr double kSoftChroma = 0.85;
 
 // dB below which vertical 0 first on the estimate that ranks yields to

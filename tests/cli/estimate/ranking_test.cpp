@@ -114,6 +114,29 @@ TEST(Ranking, VerticalThreeYieldsToRepetitionTheChromaFindsBetter) {
   }
 }
 
+// Moving interlaced chroma made by fields and softer than the stand-in takes
+// away repetition's witness alone: vertical 3 first stays wherever the
+// chroma prefers repetition, and repetition first stays too.
+TEST(Ranking, SoftChromaMadeByFieldsTakesNoWitness) {
+  RankingRules rules;
+  rules.repetitionInANearTie = false;
+  rules.repetitionWitnessed = false;
+  // The chroma for repetition by 0.09 dB, vertical 3 ahead by 0.64 dB:
+  // a witness, where one is taken.
+  const std::vector<SettingScore> threeFirst = {Score(3, 100, 50), Score(1, 101, 60),
+                                                Score(0, 116, 49)};
+  EXPECT_EQ(Order(RankEstimates(threeFirst, {}, rules).scores), (std::vector<int>{3, 1, 0}));
+  rules.repetitionWitnessed = true;
+  EXPECT_EQ(Order(RankEstimates(threeFirst, {}, rules).scores), (std::vector<int>{0, 3, 1}));
+  // Repetition ahead of vertical 3 by 0.25 dB, which the soft-chroma rule
+  // would turn, stays.
+  rules.repetitionWitnessed = false;
+  EXPECT_EQ(
+      Order(RankEstimates({Score(0, 100, 50), Score(1, 101, 60), Score(3, 106, 55)}, {}, rules)
+                .scores),
+      (std::vector<int>{0, 1, 3}));
+}
+
 // On chroma softer than the stand-in, plain repetition first yields to
 // vertical 3 (same horizontal pass) by a lead of up to 0.3 dB on the
 // estimate that ranks, and vertical 3 first never yields to repetition.
