@@ -7,13 +7,13 @@
 // scale together instead, with neither tie-break nor mean. Either way,
 // vertical 3 yields to plain repetition where it leads by less than
 // kRepetitionTie (unless the chroma was made field by field from moving
-// interlaced video), and, on any material, by less than
-// kWitnessedRepetitionTie (on the luma's gains where the chroma is in the
-// estimate) where the chroma stand-in prefers repetition by up to
-// kWitnessingChromaLead. On chroma softer than the stand-in neither holds:
-// vertical 0 first yields instead to vertical 3 by up to
-// kSoftChromaRepetitionLead, or, on moving interlaced video made by fields,
-// the order stands (RankingRules). Where the chroma stand-in
+// interlaced video), and by less than kWitnessedRepetitionTie (on the
+// luma's gains where the chroma is in the estimate) where the chroma
+// stand-in prefers repetition by up to kWitnessingChromaLead. On chroma
+// softer than the stand-in neither holds, and vertical 0 first yields
+// instead to vertical 3 by up to kSoftChromaRepetitionLead; on moving
+// interlaced video, only where its chroma reads as made field by field, and
+// then the witness alone falls away (RankingRules). Where the chroma stand-in
 // cannot judge the spreads, the luma's best setting picks the spread: its
 // settings come first, then the other spread's, each ranked as above by the
 // luma, never by the mean.
@@ -63,13 +63,14 @@ struct RankingRules {
   // by up to kSoftChromaRepetitionLead, and vertical 3 never yields to
   // repetition.
   bool chromaSofterThanStandIn = false;
-  // False for interlaced video that moves whose chroma, made field by field,
-  // is softer than the luma stand-in all the same (kSoftChroma): a witness
-  // corrects the luma's lean to interpolating, which comes of its being
-  // sharper than the chroma, and here it is not. Vertical 3 first then stays
-  // (the near tie being left out there already), and repetition first is
-  // left as it is too: the softness is read along the lines, and across them
-  // the fields' motion adds detail the measure does not see.
+  // False for interlaced video that moves whose chroma, read as made field
+  // by field, is softer than the luma stand-in all the same (kSoftChroma):
+  // a witness corrects the luma's lead for interpolating, but on chroma
+  // softer than the stand-in interpolating gains more than the stand-ins
+  // show, and the lead is no lean to correct. Vertical 3 first then stays
+  // (the near tie being left out there already). Repetition first is left
+  // as it is: the softness is read along the lines, and across them the
+  // fields' motion adds detail the measure does not see.
   bool repetitionWitnessed = true;
 };
 

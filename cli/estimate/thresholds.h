@@ -30,6 +30,7 @@ constexpr double kRepetitionTie = 0.15;
 // advice on 47 streams (leads of 0.10 to 0.67 dB) to repetition: truly
 // better on 40, worse on 6 (by 0.03 to 0.30 dB), the same on one. Raised
 // to 1 dB, it turned leads above 0.7 dB that were vertical 3's truly.
+// (Not on soft chroma: see kSoftChroma and RankingRules.)
 constexpr double kWitnessedRepetitionTie = 0.7;
 
 // dB up to which the chroma stand-in's preference for repetition witnesses
@@ -47,9 +48,9 @@ constexpr double kWitnessingChromaLead = 0.25;
 // the estimate put vertical 0 first on such a clip (not interlaced video
 // that moves), vertical 3 was truly better, by 0.1 to 1.5 dB; those clips
 // read 0.59 to 0.84 (at 0.8, three of them were lost). On interlaced video
-// that moves, made by fields, it only keeps repetition's witness from
-// turning vertical 3 first: a rendered building's chroma, reading 0.65 to
-// 0.75, lost 0.5 to 0.9 dB so on eight of its streams.
+// that moves, read as made by fields, it only keeps repetition's witness
+// from turning vertical 3 first: a rendered building's chroma, reading 0.65
+// to 0.75, lost 0.48 to 0.90 dB so on eight of its streams.
 constexpr double kSoftChroma = 0.85;
 
 // dB below which vertical 0 first on the estimate that ranks yields to

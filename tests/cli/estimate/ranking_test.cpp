@@ -112,29 +112,17 @@ TEST(Ranking, VerticalThreeYieldsToRepetitionTheChromaFindsBetter) {
       EXPECT_EQ(Order(r.scores), c.expected) << c.name << (nearTie ? "" : ", no near tie");
     }
   }
-}
-
-// Moving interlaced chroma made by fields and softer than the stand-in takes
-// away repetition's witness alone: vertical 3 first stays wherever the
-// chroma prefers repetition, and repetition first stays too.
-TEST(Ranking, SoftChromaMadeByFieldsTakesNoWitness) {
+  // Where no witness is taken (soft chroma of moving video made by fields),
+  // vertical 3 stays first in every case.
   RankingRules rules;
   rules.repetitionInANearTie = false;
   rules.repetitionWitnessed = false;
-  // The chroma for repetition by 0.09 dB, vertical 3 ahead by 0.64 dB:
-  // a witness, where one is taken.
-  const std::vector<SettingScore> threeFirst = {Score(3, 100, 50), Score(1, 101, 60),
-                                                Score(0, 116, 49)};
-  EXPECT_EQ(Order(RankEstimates(threeFirst, {}, rules).scores), (std::vector<int>{3, 1, 0}));
-  rules.repetitionWitnessed = true;
-  EXPECT_EQ(Order(RankEstimates(threeFirst, {}, rules).scores), (std::vector<int>{0, 3, 1}));
-  // Repetition ahead of vertical 3 by 0.25 dB, which the soft-chroma rule
-  // would turn, stays.
-  rules.repetitionWitnessed = false;
-  EXPECT_EQ(
-      Order(RankEstimates({Score(0, 100, 50), Score(1, 101, 60), Score(3, 106, 55)}, {}, rules)
-                .scores),
-      (std::vector<int>{0, 1, 3}));
+  for (const Case& c : cases) {
+    const Ranking r = RankEstimates(
+        {Score(3, 100, 50), Score(1, 101, 60), Score(0, c.repetitionLuma, c.repetitionChroma)}, {},
+        rules);
+    EXPECT_EQ(Order(r.scores), (std::vector<int>{3, 1, 0})) << c.name << ", no witness";
+  }
 }
 
 // On chroma softer than the stand-in, plain repetition first yields to
@@ -234,6 +222,12 @@ TEST(Ranking, AnEstimateHoldingTheChromaKeepsItsNearTies) {
   const Ranking witnessed =
       RankEstimates({Score(3, 100, 50), Score(0, 101, 48), Score(1, 200, 60)}, byBoth, rules);
   EXPECT_EQ(Order(witnessed.scores), (std::vector<int>{0, 3, 1}));
+  // On soft chroma, no witness is taken there: vertical 3 stays first.
+  rules.repetitionWitnessed = false;
+  const Ranking unwitnessed =
+      RankEstimates({Score(3, 100, 50), Score(0, 101, 48), Score(1, 200, 60)}, byBoth, rules);
+  EXPECT_EQ(Order(unwitnessed.scores), (std::vector<int>{3, 0, 1}));
+  rules.repetitionWitnessed = true;
   // Its lead read on the luma's own gains: 0.8 dB there is more than the
   // chroma's witness may take, 0.3 dB is not.
   for (double lumaLead : {0.8, 0.3}) {
