@@ -242,6 +242,12 @@ std::string Header(const CompareSummary& m) {
            "so vertical 3\ngoes ahead of vertical 0 with the same horizontal pass where they "
            "are within %2$.1f dB.\n",
            m.chromaFineDetail, kSoftChromaRepetitionLead);
+  if (!m.repetitionWitnessed)
+    out +=
+        Tr("The chroma has %1$.2f times the luma stand-in's share of fine detail: it is softer, so "
+           "vertical 3\nfirst does not yield to repetition that the chroma subsampled once more "
+           "prefers.\n",
+           m.chromaFineDetail);
   if (!m.horizontalPassFits) out += SitingLine(m);
   if (m.scaleCorrected)
     out +=
@@ -432,6 +438,8 @@ std::string FormatJson(const CompareSummary& m, const std::vector<SettingScore>&
     out += "  \"chromaFineDetail\": " + JsonNumber(m.chromaFineDetail) + ",\n";
     out += std::string("  \"chromaSofterThanStandIn\": ") +
            (m.chromaSofterThanStandIn ? "true" : "false") + ",\n";
+    out += std::string("  \"repetitionWitnessed\": ") + (m.repetitionWitnessed ? "true" : "false") +
+           ",\n";
     out += "  \"framesScored\": " + std::to_string(m.scored) + ",\n";
     out += "  \"siting\": " + JsonString(m.siting.empty() ? "mpeg2" : m.siting) + ",\n";
     out += std::string("  \"horizontalPassFits\": ") + (m.horizontalPassFits ? "true" : "false") +

@@ -55,6 +55,10 @@ struct CompareSummary {
   // (RankingRules::chromaSofterThanStandIn).
   double chromaFineDetail = 1;
   bool chromaSofterThanStandIn = false;
+  // False where that soft chroma, of moving interlaced video made by fields,
+  // keeps vertical 3 first from repetition's witness
+  // (RankingRules::repetitionWitnessed).
+  bool repetitionWitnessed = true;
   // A still or interlaced clip's chroma, read as made from whole frames or
   // field by field: how its alternating lines follow the luma's made each
   // way (correlations).

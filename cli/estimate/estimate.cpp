@@ -313,6 +313,7 @@ struct Estimator::State {
     summary_.spreadPickedByLuma = !rules.chromaJudgesSpreads;
     summary_.scaleCorrected = made == 1;
     summary_.chromaSofterThanStandIn = rules.chromaSofterThanStandIn;
+    summary_.repetitionWitnessed = rules.repetitionWitnessed;
     return std::move(ranking.scores);
   }
 

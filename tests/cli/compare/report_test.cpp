@@ -282,6 +282,17 @@ TEST(CompareReport, SaysWhichStandInsRankedAndHowAStillClipWasMade) {
                                   "dB.\n"),
       std::string::npos);
   EXPECT_NE(FormatJson(m, scores).find("\"chromaSofterThanStandIn\": true"), std::string::npos);
+  // Soft chroma that keeps vertical 3 from repetition's witness: said in both.
+  m.chromaSofterThanStandIn = false;
+  EXPECT_EQ(FormatTable(m, scores).find("does not yield"), std::string::npos);
+  EXPECT_NE(FormatJson(m, scores).find("\"repetitionWitnessed\": true"), std::string::npos);
+  m.repetitionWitnessed = false;
+  EXPECT_NE(FormatTable(m, scores).find("The chroma has 0.72 times the luma stand-in's share of "
+                                        "fine detail: it is softer, so vertical 3\nfirst does not "
+                                        "yield to repetition that the chroma subsampled once more "
+                                        "prefers.\n"),
+            std::string::npos);
+  EXPECT_NE(FormatJson(m, scores).find("\"repetitionWitnessed\": false"), std::string::npos);
 }
 
 TEST(CompareReport, Figures) {
