@@ -224,6 +224,8 @@ TEST(Estimator, SoftChromaOfMovingInterlacedVideoIsNotTakenSo) {
   ASSERT_FALSE(a.summary.reading.pooled);
   EXPECT_LT(a.summary.chromaFineDetail, 0.85);
   EXPECT_FALSE(a.summary.chromaSofterThanStandIn);
+  // Made from whole frames, its chroma keeps repetition's witness too.
+  EXPECT_TRUE(a.summary.repetitionWitnessed);
 }
 
 // Interlaced, top field first, made 4:2:0 field by field, with its 4:4:4.
@@ -283,6 +285,29 @@ TEST(Estimator, FieldMadeChromaRanksWithTheLumaCorrectedForScale) {
     EXPECT_GE(a.scores[0].trueChromaPsnr, best - 0.1)
         << c.linePeriod << ": " << SettingName(a.scores[0].setting);
   }
+}
+
+// Soft chroma of moving interlaced video made field by field keeps vertical
+// 3 first from repetition's witness, and the summary says so.
+TEST(Estimator, SoftChromaOfMovingVideoMadeByFieldsTakesNoWitness) {
+  // Waves moving down in luma and chroma alike, made by fields, and a fine
+  // pattern along the rows in the luma alone: the chroma the softer.
+  const std::vector<Planes> clip = DrawnInterlaced(
+      12, 1.5, true, [](double row, int32_t x, uint16_t* y, uint16_t* cb, uint16_t* cr) {
+        const double waves = std::sin(2 * kPi * row / 23) + 0.5 * std::sin(2 * kPi * row / 9),
+                     across = std::sin(2 * kPi * x / 41);
+        *y = uint16_t(std::lround(128 + 30 * waves + 10 * across + 20 * std::sin(1.2 * x)));
+        *cb = uint16_t(std::lround(128 + 30 * waves - 8 * across));
+        *cr = uint16_t(std::lround(128 - 25 * waves + 12 * across));
+      });
+  Advice a;
+  ASSERT_NO_FATAL_FAILURE(EstimateTaggedTopFirst(clip, &a));
+  ASSERT_EQ(a.summary.reading.scan, ScanVerdict::Scan::kInterlaced);
+  ASSERT_FALSE(a.summary.reading.pooled);
+  ASSERT_TRUE(a.summary.subsampling.MadeByFields());
+  ASSERT_LT(a.summary.chromaFineDetail, 0.85);
+  EXPECT_FALSE(a.summary.chromaSofterThanStandIn);
+  EXPECT_FALSE(a.summary.repetitionWitnessed);
 }
 
 }  // namespace
