@@ -162,13 +162,14 @@ std::vector<Planes> DrawnClip(char scan, int frames, Sample sample) {
   return clip;
 }
 
+constexpr double kPi = 3.14159265358979;
+
 // Luma of a clip whose motion is too slow for any frame to tell alone: level
 // waves drifting down half a row a moment, which changes no sample by more
 // than 4 between frames. Progressive ('p'), each frame one moment; top or
 // bottom field first ('t', 'b'), its fields consecutive moments; held still
 // with fresh noise on every frame ('n'), up to 3 levels either way.
 std::vector<Planes> SlowClip(char scan, int frames) {
-  constexpr double kPi = 3.14159265358979;
   std::mt19937 rng(11);
   return DrawnClip(scan, frames, [&](int moment, int32_t x, int32_t y) {
     const double at = scan == 'n' ? 0 : moment;
@@ -179,25 +180,35 @@ std::vector<Planes> SlowClip(char scan, int frames) {
   });
 }
 
+// A clip's reading, each frame against the one before, and in `frames` each
+// frame's own: '-' no evidence, 'p', 't', 'b', or 'i' (interlaced, no order).
+ScanVerdict ReadClip(const std::vector<Planes>& clip, std::string* frames) {
+  ScanReader reader;
+  for (size_t n = 1; n < clip.size(); ++n) {
+    const FrameReading r = ReadFrame(clip[n], clip[n - 1]);
+    *frames += "-ptbi"[int(r.scan)];
+    reader.Add(r);
+  }
+  return reader.Verdict();
+}
+
+// A clip's scan as drawn, and how it must read.
+struct ScanCase {
+  char scan;
+  ScanVerdict::Scan expected;
+  char order;
+};
+
 TEST(ScanReader, ReadsMotionTooFaintForAnyFrameFromTheClipPooled) {
-  struct Case {
-    char scan;
-    ScanVerdict::Scan expected;
-    char order;
-  } const cases[] = {{'p', ScanVerdict::Scan::kProgressive, 0},
-                     {'t', ScanVerdict::Scan::kInterlaced, 't'},
-                     {'b', ScanVerdict::Scan::kInterlaced, 'b'},
-                     {'n', ScanVerdict::Scan::kStill, 0}};
-  for (const Case& c : cases) {
+  const ScanCase cases[] = {{'p', ScanVerdict::Scan::kProgressive, 0},
+                            {'t', ScanVerdict::Scan::kInterlaced, 't'},
+                            {'b', ScanVerdict::Scan::kInterlaced, 'b'},
+                            {'n', ScanVerdict::Scan::kStill, 0}};
+  for (const ScanCase& c : cases) {
     SCOPED_TRACE(std::string(1, c.scan));
-    const std::vector<Planes> clip = SlowClip(c.scan, 12);
-    ScanReader reader;
-    for (size_t n = 1; n < clip.size(); ++n) {
-      const FrameReading r = ReadFrame(clip[n], clip[n - 1]);
-      EXPECT_EQ(r.scan, FrameScan::kNoEvidence);  // no frame tells alone
-      reader.Add(r);
-    }
-    const ScanVerdict v = reader.Verdict();
+    std::string frames;
+    const ScanVerdict v = ReadClip(SlowClip(c.scan, 12), &frames);
+    EXPECT_EQ(frames, std::string(11, '-'));  // no frame tells alone
     EXPECT_EQ(v.scan, c.expected) << DescribeVerdict(v);
     EXPECT_EQ(v.order, c.order) << DescribeVerdict(v);
     EXPECT_EQ(v.pooled, c.scan != 'n');
@@ -210,7 +221,6 @@ TEST(ScanReader, ReadsMotionTooFaintForAnyFrameFromTheClipPooled) {
 // Scans as for SlowClip. Interlaced, three steps fall between frames and
 // two between a frame's fields, each followed by a frame without one.
 std::vector<Planes> SteppedClip(char scan, int frames) {
-  constexpr double kPi = 3.14159265358979;
   struct Wave {
     double rows, columns, phase, level;
   };
@@ -241,24 +251,13 @@ std::vector<Planes> SteppedClip(char scan, int frames) {
 // scan. Read only from the frames after steps, the interlaced clips would
 // read progressive, two frames of an order against three.
 TEST(ScanReader, ReadsMotionInStepsFromTheWeaveCombingLess) {
-  struct Case {
-    char scan;
-    ScanVerdict::Scan expected;
-    char order;
-  } const cases[] = {{'p', ScanVerdict::Scan::kProgressive, 0},
-                     {'t', ScanVerdict::Scan::kInterlaced, 't'},
-                     {'b', ScanVerdict::Scan::kInterlaced, 'b'}};
-  for (const Case& c : cases) {
+  const ScanCase cases[] = {{'p', ScanVerdict::Scan::kProgressive, 0},
+                            {'t', ScanVerdict::Scan::kInterlaced, 't'},
+                            {'b', ScanVerdict::Scan::kInterlaced, 'b'}};
+  for (const ScanCase& c : cases) {
     SCOPED_TRACE(std::string(1, c.scan));
-    const std::vector<Planes> clip = SteppedClip(c.scan, 12);
-    ScanReader reader;
     std::string frames;
-    for (size_t n = 1; n < clip.size(); ++n) {
-      const FrameReading r = ReadFrame(clip[n], clip[n - 1]);
-      frames += "-ptbi"[int(r.scan)];
-      reader.Add(r);
-    }
-    const ScanVerdict v = reader.Verdict();
+    const ScanVerdict v = ReadClip(SteppedClip(c.scan, 12), &frames);
     EXPECT_EQ(v.scan, c.expected) << frames << ": " << DescribeVerdict(v);
     EXPECT_EQ(v.order, c.order) << frames << ": " << DescribeVerdict(v);
   }
@@ -271,13 +270,9 @@ TEST(ScanReader, ACutStaysOutOfThePooledFaintMotion) {
   std::vector<Planes> clip = SlowClip('t', 12);
   for (size_t n = 6; n < clip.size(); ++n)
     for (uint16_t& y : clip[n].y) y = uint16_t(255 - y);
-  ScanReader reader;
-  for (size_t n = 1; n < clip.size(); ++n) {
-    const FrameReading r = ReadFrame(clip[n], clip[n - 1]);
-    EXPECT_EQ(r.scan, n == 6 ? FrameScan::kProgressive : FrameScan::kNoEvidence) << n;
-    reader.Add(r);
-  }
-  const ScanVerdict v = reader.Verdict();
+  std::string frames;
+  const ScanVerdict v = ReadClip(clip, &frames);
+  EXPECT_EQ(frames, "-----p-----");  // the cut, frame 6, alone tells
   EXPECT_TRUE(v.pooled);
   EXPECT_EQ(v.scan, ScanVerdict::Scan::kInterlaced) << DescribeVerdict(v);
   EXPECT_EQ(v.order, 't') << DescribeVerdict(v);
