@@ -10,8 +10,9 @@
 # A row shows the scan read, the recommended setting's true chroma PSNR
 # (against the 4:4:4) and the best true PSNR of every setting under both
 # spreads (PSNR rather than gain: the two spreads' gains are over two
-# different plain repetitions). The tuning and held-out sets of
-# docs/advice.md are the pictures and videos named there.
+# different plain repetitions). The pictures and videos of the tuning,
+# held-out and later sets, and the commands that remake them, are in
+# docs/measurements/rounds.md.
 #
 # Sources: the built-in clip (BUILTIN=0 leaves it out), ffmpeg's drawn
 # sources named in LAVFI (default "mandelbrot testsrc2"; "" for none), and
