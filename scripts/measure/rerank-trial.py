@@ -42,10 +42,24 @@ def load_set(folder):
         yield report, settings
 
 
+def psnr(setting):
+    """True chroma PSNR; the reports write null for an exact rebuild."""
+    value = setting["trueChromaPsnr"]
+    return math.inf if value is None else value
+
+
+def short(best, value):
+    return 0.0 if value == best else best - value
+
+
+def gain(setting, key):
+    return setting[key] or 0.0
+
+
 def features(report, second, first):
     fine = math.log(max(report["chromaFineDetail"], 0.05))
-    luma = second["lumaGain"] - first["lumaGain"]
-    chroma = second["chromaGain"] - first["chromaGain"]
+    luma = gain(second, "lumaGain") - gain(first, "lumaGain")
+    chroma = gain(second, "chromaGain") - gain(first, "chromaGain")
     vertical = [float(second["vertical"] == v) - float(first["vertical"] == v) for v in (0, 1, 3)]
     horizontal = float(second["horizontal"]) - float(first["horizontal"])
     rule = float(second["rule"] == "interlaced") - float(first["rule"] == "interlaced")
@@ -76,23 +90,27 @@ def solve(rows, targets, ridge=1e-6):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--margin", type=float, default=0.1)
-    parser.add_argument("sets", nargs="+")
+    parser.add_argument("sets", nargs="+", metavar="SET_DIR")
     args = parser.parse_args()
+    if len(args.sets) < 2:
+        parser.error("the fit leaves each set out in turn: name two sets or more")
 
     sets = {}
     for folder in args.sets:
         streams = []
         for report, settings in load_set(folder):
-            best = max(s["trueChromaPsnr"] for s in settings)
+            best = max(psnr(s) for s in settings)
             first = report["settings"][0]
             second = report["settings"][1] if len(report["settings"]) > 1 else first
-            in_spread = max(s["trueChromaPsnr"] for s in settings if s["spread"] == first["spread"])
+            in_spread = max(psnr(s) for s in settings if s["spread"] == first["spread"])
+            lead = short(psnr(second), psnr(first)) if psnr(second) >= psnr(first) \
+                else -short(psnr(first), psnr(second))
             streams.append(dict(
                 x=features(report, second, first),
-                gain=max(-1.0, min(1.0, second["trueChromaPsnr"] - first["trueChromaPsnr"])),
-                short_first=best - first["trueChromaPsnr"],
-                short_second=best - second["trueChromaPsnr"],
-                short_spread=best - in_spread))
+                gain=max(-1.0, min(1.0, lead)),
+                short_first=short(best, psnr(first)),
+                short_second=short(best, psnr(second)),
+                short_spread=short(best, in_spread)))
         sets[folder] = streams
 
     def counts(shorts):
