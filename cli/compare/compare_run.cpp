@@ -61,9 +61,15 @@ int Deliver(const CompareOptions& options, const Advice& advice, Scorer* scorer,
             const CompareIo& io, Progress* progress) {
   const std::string report = options.json ? FormatJson(advice.summary, advice.scores)
                                           : FormatTable(advice.summary, advice.scores);
+  // A report longer than the stream's buffer is written at once, and a
+  // failed write then leaves nothing for the flush to fail on: the stream's
+  // error flag tells.
+  errno = 0;
   WriteText(io.reportTo, report);
-  if (std::fflush(io.reportTo) != 0)
-    return Fail(kCommand, WriteErrorMessage(errno) + LeftAsItWas(io));
+  const int writeError = std::ferror(io.reportTo) ? errno : 0;
+  if (std::fflush(io.reportTo) != 0 || std::ferror(io.reportTo))
+    return Fail(kCommand,
+                WriteErrorMessage(writeError != 0 ? writeError : errno) + LeftAsItWas(io));
   progress->Finish(advice.summary.frames);
   std::string error;
   if (io.png != nullptr &&

@@ -216,6 +216,12 @@ check "quorvel to /dev/full" 1 $? "No space left on device"
 check "compare --write-420 /dev/full" 1 $? "No space left on device"
 "$quorvel" compare -q --png /dev/full m.y4m > out 2> err
 check "compare --png /dev/full" 1 $? "No space left on device"
+# The report on standard output, short (the table) and longer than the
+# stream's buffer (the JSON), written at once.
+for report in "" --json; do
+  "$quorvel" compare -q $report m.y4m > /dev/full 2> err
+  check "compare $report > /dev/full" 1 $? "cannot write the output: No space left on device"
+done
 (ulimit -f 64; "$quorvel" -q -v 0 big.y4m good.y4m 2> err)
 check "quorvel under ulimit -f" 1 $? "File too large"
 unchanged "quorvel under ulimit -f" good.y4m good.orig
