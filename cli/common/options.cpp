@@ -85,7 +85,14 @@ bool ParseOptions(int argc, char** argv, const std::vector<Option>& options,
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+    // An empty name, such as an unset shell variable's, would otherwise
+    // stand for nothing given (compare's built-in clip) or fail only once
+    // the run is over.
+    if (arg.empty()) {
+      *error = Tr("an empty argument (\"\") is not a file name");
+      return false;
+    }
+    if (optionsEnded || arg == "-" || arg[0] != '-') {
       positional->emplace_back(arg);
       continue;
     }

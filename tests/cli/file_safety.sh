@@ -205,7 +205,22 @@ for frame in " 1" "+1" "1 " "0x1" ""; do
   "$quorvel" compare -q --png old.png --frame "$frame" m.y4m 2> err
   check "compare --frame \"$frame\"" 2 $? "--frame"
 done
+# An empty name (an unset variable's) is refused before anything is read,
+# never taken for no source (compare's built-in clip) nor tried at the end.
+empty_args=(
+  '"" good.y4m'
+  'big.y4m ""'
+  'compare ""'
+  'compare --original m.y4m ""'
+  'compare m.y4m "" --json'
+)
+for args in "${empty_args[@]}"; do
+  eval "\"\$quorvel\" $args -q" > out 2> err
+  check "quorvel $args" 2 $? 'an empty argument ("") is not a file name'
+  [ ! -s out ] || fail "quorvel $args: printed a report"
+done
 unchanged "compare failures" old.png old.orig
+unchanged "empty arguments" good.y4m good.orig
 no_temps "failed runs"
 
 # --- Full disks and file-size limits: the earlier file stays, no temporary

@@ -57,7 +57,7 @@ TEST(ParseOptions, AcceptsEveryWayOfGivingAnOption) {
       {{"--level=high", "-f"}, "high", "", true, {}},
       {{"a", "--flag", "b", "--name", "x y"}, "", "x y", true, {"a", "b"}},
       {{"--name=-l", "-"}, "", "-l", false, {"-"}},
-      {{"", "--", "-f", "--level=low"}, "", "", false, {"", "-f", "--level=low"}},
+      {{"a", "--", "-f", "--level=low"}, "", "", false, {"a", "-f", "--level=low"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -84,6 +84,9 @@ TEST(ParseOptions, RefusesWithTheOptionsOwnMessage) {
       {{"--name"}, "--name needs a value"},
       {{"--name", ""}, "--name needs a value"},
       {{"--name="}, "--name needs a value"},
+      // An empty argument names no file, before or after "--".
+      {{""}, "an empty argument (\"\") is not a file name"},
+      {{"a", "--", ""}, "an empty argument (\"\") is not a file name"},
       // No abbreviations, no bundled switches, no value for a switch.
       {{"--lev", "low"}, "unknown option \"--lev\""},
       {{"-fl", "low"}, "unknown option \"-fl\""},
