@@ -1,6 +1,9 @@
+#include <cerrno>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "cli/language/error_text.h"
 #include "cli/language/translate.h"
 #include "cli/media/child_process.h"
 
@@ -38,6 +41,17 @@ bool RunForOutput(const std::string& program, const std::vector<std::string>& ar
   *error = LastErrorLine(child.ErrorOutput());
   if (error->empty()) *error = Tr("%1$s failed", program);
   return false;
+}
+
+bool StartThread(std::thread* thread, const std::function<void()>& body, std::string* reason) {
+  try {
+    *thread = std::thread(body);
+    return true;
+  } catch (const std::system_error& e) {
+    const int err = e.code().value();
+    *reason = err == EAGAIN || err == ENOMEM ? Tr("out of memory") : ErrorText(err);
+    return false;
+  }
 }
 
 namespace {

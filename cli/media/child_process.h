@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quorvel::cli {
@@ -72,6 +74,11 @@ void KillChildrenFromSignal();
 // its reason (the last line of its standard error, or how it ended).
 bool RunForOutput(const std::string& program, const std::vector<std::string>& args,
                   std::string* output, bool* notFound, std::string* error);
+
+// Starts `body` on a thread of its own. False with the reason ("out of
+// memory") when the system has none to give: no room for its stack under a
+// memory limit, or too many threads.
+bool StartThread(std::thread* thread, const std::function<void()>& body, std::string* reason);
 
 // The last line of a program's standard error, for a message: without the
 // "[demuxer @ 0x...] " ffmpeg puts before some, cut to 200 bytes.

@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
 #include "cli/language/error_text.h"
 #include "cli/language/translate.h"
@@ -98,6 +97,20 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   const bool readsOutput = pipe == Pipe::kItsOutput;
   const int childEnd = readsOutput ? data[1] : data[0];
   const int ourEnd = readsOutput ? data[0] : data[1];
+  // The error reader first, so that a thread the system cannot give (short
+  // of memory) costs no program started: it ends when its pipe closes.
+  system_->errorFd = errors[0];
+  std::string reason;
+  if (!StartThread(
+          &system_->errorReader, [s = system_.get(), tail = &errors_] { s->ReadErrors(tail); },
+          &reason)) {
+    close(data[0]);
+    close(data[1]);
+    close(errors[1]);
+    system_->Reap(false);
+    *error = Tr("cannot run %1$s: %2$s", program, reason);
+    return false;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (readsOutput) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -123,15 +136,13 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   close(errors[1]);
   if (err != 0) {
     close(ourEnd);
-    close(errors[0]);
+    system_->Reap(false);
     *notFound = err == ENOENT || err == ENOTDIR;
     *error = Tr("cannot run %1$s: %2$s", program, ErrorText(err));
     return false;
   }
   system_->pid = pid;
   system_->slot = WatchChild(pid);
-  system_->errorFd = errors[0];
-  system_->errorReader = std::thread([s = system_.get(), tail = &errors_] { s->ReadErrors(tail); });
   stream_ = fdopen(ourEnd, readsOutput ? "rb" : "wb");
   if (stream_ == nullptr) {
     close(ourEnd);

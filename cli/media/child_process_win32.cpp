@@ -7,7 +7,6 @@
 #include <windows.h>
 
 #include <cstdlib>
-#include <thread>
 
 #include "cli/common/utf16.h"
 #include "cli/language/translate.h"
@@ -121,6 +120,20 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   HANDLE theirs = readsOutput ? dataWrite : dataRead;
   SetHandleInformation(ours, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(errorRead, HANDLE_FLAG_INHERIT, 0);
+  // The error reader first, so that a thread the system cannot give (short
+  // of memory) costs no program started: it ends when its pipe closes.
+  system_->errorPipe = errorRead;
+  std::string reason;
+  if (!StartThread(
+          &system_->errorReader, [s = system_.get(), tail = &errors_] { s->ReadErrors(tail); },
+          &reason)) {
+    CloseHandle(dataRead);
+    CloseHandle(dataWrite);
+    CloseHandle(errorWrite);
+    system_->Reap(false);
+    *error = Tr("cannot run %1$s: %2$s", program, reason);
+    return false;
+  }
   HANDLE nul = readsOutput ? CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                          &inherit, OPEN_EXISTING, 0, nullptr)
                            : nullptr;
@@ -139,7 +152,7 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   if (nul != nullptr && nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
   if (!made) {
     CloseHandle(ours);
-    CloseHandle(errorRead);
+    system_->Reap(false);
     *error = Tr("cannot run %1$s (error %2$d)", program, madeError);
     return false;
   }
@@ -147,8 +160,6 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   ResumeThread(info.hThread);
   CloseHandle(info.hThread);
   system_->process = info.hProcess;
-  system_->errorPipe = errorRead;
-  system_->errorReader = std::thread([s = system_.get(), tail = &errors_] { s->ReadErrors(tail); });
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(ours),
                                  (readsOutput ? _O_RDONLY : _O_WRONLY) | _O_BINARY);
   stream_ = fd >= 0 ? _fdopen(fd, readsOutput ? "rb" : "wb") : nullptr;

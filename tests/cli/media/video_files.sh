@@ -164,6 +164,28 @@ ln -s tff.mkv link.mkv
 expect_status "same file" 2 $?
 expect_message "same file" err "is the same file as the input"
 
+# No thread to be had for ffprobe's or ffmpeg's messages (a thread's stack is
+# as large as the stack limit: 1 GB, under 300 MB of address space, where the
+# program itself has room): a message and status 1, never an abort; the
+# earlier output kept, no temporary file left. A sanitized build reserves
+# address space of its own, which such a limit does not leave it.
+if LC_ALL=C grep -qa __asan_init "$quorvel"; then
+  echo "skipped: no thread to be had, in a sanitized build"
+else
+  short=("-q -v 1 tff.mpg short.y4m" "-q -v 1 raw.y4m short.mkv" "compare -q tff.mpg")
+  for c in "${short[@]}"; do
+    echo earlier > short.y4m
+    echo earlier > short.mkv
+    # shellcheck disable=SC2086
+    (ulimit -S -s 1000000 -v 300000; "$quorvel" $c > out 2> err)
+    expect_status "quorvel $c with no thread" 1 $? err
+    expect_message "quorvel $c with no thread" err ": out of memory"
+    [ "$(cat short.y4m)" = earlier ] && [ "$(cat short.mkv)" = earlier ] ||
+      fail "quorvel $c with no thread: the earlier output was replaced"
+    no_temps "quorvel $c with no thread"
+  done
+fi
+
 # Advice from a file, which seeks to the frames it scores, is the advice a
 # pipe of the whole stream gives; the stream's own facts are reported, and
 # the pictures decide the scan where the field order says otherwise.
