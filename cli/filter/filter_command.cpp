@@ -197,7 +197,7 @@ class FilterRun {
     // A bad frame ends the stream: the complete frames before it make a
     // well-formed output, which is kept.
     std::string commitError;
-    if (!output->Commit(&commitError)) {
+    if (!output->Commit(frames, &commitError)) {
       progress.Clear();
       return FailKeepingNothing(output, commitError);
     }

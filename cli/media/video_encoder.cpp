@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 namespace quorvel::cli {
 namespace {
@@ -77,6 +78,19 @@ bool Refused(const std::string& option) {
   const std::string name = option.substr(0, option.find(':'));
   for (const char* r : kRefused)
     if (name == r) return true;
+  return false;
+}
+
+// Options that may leave ffmpeg writing other frames than it is given: a
+// rate, a length or a start, a filter, a bitstream filter, frame dropping.
+bool ChangesTheFrames(const std::string& option) {
+  static const char* const kChanging[] = {
+      "-r",     "-fpsmax",   "-frames", "-vframes", "-t",      "-to",
+      "-ss",    "-shortest", "-vn",     "-vf",      "-filter", "-filter_complex",
+      "-lavfi", "-fps_mode", "-vsync",  "-bsf",     "-vbsf",   "-frame_drop_threshold"};
+  const std::string name = option.substr(0, option.find(':'));
+  for (const char* c : kChanging)
+    if (name == c) return true;
   return false;
 }
 
@@ -191,6 +205,30 @@ bool CheckEncodable(const EncodeJob& job, std::string* error) {
          "write .mkv or .mov (FFV1), or choose a codec with --encode",
          job.bitDepth);
   return false;
+}
+
+bool KeepsEveryFrame(const EncodeJob& job) {
+  for (size_t i = 0; i < job.encode.size(); ++i) {
+    if (ChangesTheFrames(job.encode[i])) return false;
+    if (!TakesNoValue(job.encode[i])) ++i;  // its value, whatever it says
+  }
+  return true;
+}
+
+bool CountVideoPackets(const FfmpegTools& tools, const std::string& path, int64_t* packets,
+                       bool* notFound, std::string* error) {
+  const std::string url = FileUrl(path);
+  std::string output;
+  if (!RunForOutput(tools.Program("ffprobe"),
+                    {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
+                     "stream=nb_read_packets", "-of", "csv=p=0", url},
+                    &output, notFound, error)) {
+    // "file:.out.mp4.quorvel-a1b2c3: Invalid data found when processing input"
+    if (error->compare(0, url.size() + 2, url + ": ") == 0) error->erase(0, url.size() + 2);
+    return false;
+  }
+  *packets = std::strtoll(output.c_str(), nullptr, 10);
+  return true;
 }
 
 }  // namespace quorvel::cli

@@ -5,6 +5,7 @@
 // Matroska and NUT, subtitle) streams copied beside it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -42,5 +43,16 @@ std::vector<std::string> EncodeArguments(const EncodeJob& job);
 // False with a plain message when the default codec cannot take the job
 // (lossless H.264 for MP4 goes to 10 bits).
 bool CheckEncodable(const EncodeJob& job, std::string* error);
+
+// Whether the file ffmpeg writes for `job` holds a video packet for every
+// frame it is given: true unless --encode holds an option that may change
+// the frames (their rate, the output's length, a filter, -shortest, -vn).
+bool KeepsEveryFrame(const EncodeJob& job);
+
+// The packets of the first video stream of the file ffmpeg wrote at `path`,
+// counted by ffprobe reading the file through, nothing decoded (0 when it
+// holds no video). False with ffprobe's reason when the file cannot be read.
+bool CountVideoPackets(const FfmpegTools& tools, const std::string& path, int64_t* packets,
+                       bool* notFound, std::string* error);
 
 }  // namespace quorvel::cli

@@ -4,6 +4,7 @@
 namespace quorvel::cli {
 
 bool VideoOutput::Open(const std::string& path, const EncodeJob& job, std::string* error) {
+  path_ = path;
   container_ = ContainerFor(path);
   if (container_.empty()) return file_.Open(path, error);
   EncodeJob check = job;
@@ -17,10 +18,19 @@ bool VideoOutput::Open(const std::string& path, const EncodeJob& job, std::strin
 
 bool VideoOutput::Start(const FfmpegTools& tools, EncodeJob job, std::string* error) {
   if (container_.empty()) return true;
+  tools_ = tools;
+  everyFrame_ = KeepsEveryFrame(job);
+  bool notFound = false;
+  std::string version;
+  if (WritesAside() &&
+      !RunForOutput(tools.Program("ffprobe"), {"-version"}, &version, &notFound, error)) {
+    if (notFound) *error = tools.MissingMessage("ffprobe");
+    Discard();
+    return false;
+  }
   job.container = container_;
   job.writePath = file_.ProgramPath();
   encoder_ = std::make_unique<ChildProcess>();
-  bool notFound = false;
   if (!encoder_->Start(tools.Program("ffmpeg"), EncodeArguments(job), ChildProcess::Pipe::kItsInput,
                        &notFound, error)) {
     if (notFound) *error = tools.MissingMessage("ffmpeg");
@@ -31,7 +41,7 @@ bool VideoOutput::Start(const FfmpegTools& tools, EncodeJob job, std::string* er
   return true;
 }
 
-bool VideoOutput::Commit(std::string* error) {
+bool VideoOutput::Commit(int64_t frames, std::string* error) {
   if (encoder_) {
     const bool flushed = std::fflush(encoder_->Stream()) == 0;
     if (!encoder_->Finish() || !flushed) {
@@ -42,8 +52,33 @@ bool VideoOutput::Commit(std::string* error) {
       Discard();
       return false;
     }
+    if (WritesAside() && !ReadsBackWhole(frames, error)) {
+      Discard();
+      return false;
+    }
   }
   return file_.Commit(error);
+}
+
+bool VideoOutput::ReadsBackWhole(int64_t frames, std::string* error) const {
+  int64_t packets = 0;
+  bool notFound = false;
+  std::string reason;
+  if (!CountVideoPackets(tools_, file_.ProgramPath(), &packets, &notFound, &reason)) {
+    *error = notFound ? tools_.MissingMessage("ffprobe")
+                      : Tr("the file ffmpeg wrote for %1$s does not read back: %2$s (the disk "
+                           "may be full, or a file-size limit reached)",
+                           Name(), reason);
+    return false;
+  }
+  if (everyFrame_ ? packets >= frames : packets > 0) return true;
+  *error =
+      TrN("the file ffmpeg wrote for %1$s holds %2$d of %3$d frame (the disk may be full, or a "
+          "file-size limit reached)",
+          "the file ffmpeg wrote for %1$s holds %2$d of %3$d frames (the disk may be full, or a "
+          "file-size limit reached)",
+          frames, Name(), packets, frames);
+  return false;
 }
 
 void VideoOutput::Discard() {

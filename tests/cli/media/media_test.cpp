@@ -144,5 +144,34 @@ TEST(EncodeWords, RefusesWhatWouldPickAFile) {
   }
 }
 
+// The file ffmpeg writes is read back for every frame unless --encode may
+// change the frames, whatever the stream specifier after the option's name.
+TEST(EncodeWords, WhichKeepEveryFrame) {
+  const struct {
+    std::vector<std::string> words;
+    bool keeps;
+  } cases[] = {
+      {{}, true},
+      {{"-c:v", "libx264", "-crf", "16", "-c:a", "aac"}, true},
+      {{"-metadata", "title=-r 5", "-g", "1", "-an"}, true},
+      {{"-an", "-metadata", "-t", "-tag:v", "-r"}, true},
+      {{"-r", "10"}, false},
+      {{"-c:v", "libx264", "-frames:v", "3"}, false},
+      {{"-vframes", "3"}, false},
+      {{"-t", "2"}, false},
+      {{"-ss", "1"}, false},
+      {{"-filter:v", "fps=10"}, false},
+      {{"-vf", "select=eq(n\\,0)"}, false},
+      {{"-fps_mode:v", "vfr"}, false},
+      {{"-shortest"}, false},
+      {{"-bsf:v", "noise=drop=1"}, false},
+  };
+  for (const auto& c : cases) {
+    EncodeJob job;
+    job.encode = c.words;
+    EXPECT_EQ(KeepsEveryFrame(job), c.keeps) << ::testing::PrintToString(c.words);
+  }
+}
+
 }  // namespace
 }  // namespace quorvel::cli

@@ -164,6 +164,36 @@ ln -s tff.mkv link.mkv
 expect_status "same file" 2 $?
 expect_message "same file" err "is the same file as the input"
 
+# A full disk or a file-size limit cuts ffmpeg's file short, and ffmpeg
+# still ends with status 0 (under a file-size limit its writes fail with
+# EFBIG: quorvel ignores SIGXFSZ, and the ffmpeg it starts inherits that).
+# The file is read back before it takes its name: status 1, the earlier file
+# kept, no temporary file left.
+limited=(
+  "mkv|the file ffmpeg wrote for limited.mkv holds"
+  "mp4|the file ffmpeg wrote for limited.mp4 does not read back"
+)
+for c in "${limited[@]}"; do
+  ext=${c%%|*}
+  "$quorvel" -q -v 1 tff.mpg "whole.$ext"
+  expect_status "whole .$ext" 0 $?
+  echo precious > earlier
+  cp earlier "limited.$ext"
+  (ulimit -f $(($(stat -c %s "whole.$ext") / 2048)); "$quorvel" -q -v 1 tff.mpg "limited.$ext" 2> err)
+  expect_status ".$ext under ulimit -f" 1 $? err
+  expect_message ".$ext under ulimit -f" err "${c#*|}"
+  expect_message ".$ext under ulimit -f" err \
+    "(the disk may be full, or a file-size limit reached); limited.$ext was left as it was"
+  cmp -s "limited.$ext" earlier || fail ".$ext under ulimit -f: the earlier file was replaced"
+  no_temps ".$ext under ulimit -f"
+done
+# Options that change the frames make a file with fewer, which is kept.
+"$quorvel" -q -v 1 --encode "-frames:v 3" tff.mpg fewer.mkv 2> err
+expect_status "--encode -frames:v 3" 0 $? err
+packets=$(ffprobe -v error -select_streams v:0 -count_packets -show_entries stream=nb_read_packets \
+  -of csv=p=0 fewer.mkv)
+[ "$packets" = 3 ] || fail "--encode -frames:v 3: $packets frames, not 3"
+
 # No thread to be had for ffprobe's or ffmpeg's messages (a thread's stack is
 # as large as the stack limit: 1 GB, under 300 MB of address space, where the
 # program itself has room): a message and status 1, never an abort; the

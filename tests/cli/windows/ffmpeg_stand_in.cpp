@@ -2,8 +2,9 @@
 // tests of how quorvel.exe starts them: writes the words it was given, as
 // Windows' C runtime splits its command line, one per line in UTF-8 to the
 // file QUORVEL_STAND_IN_LOG names; then answers as the program it is named
-// for would: ffprobe with one 16x8 4:2:0 video stream, ffmpeg with two frames
-// of it as YUV4MPEG2; ffmpeg reading YUV4MPEG2 on its standard input (an
+// for would: ffprobe with one 16x8 4:2:0 video stream (asked to count its
+// packets, the two frames it holds), ffmpeg with two frames of it as
+// YUV4MPEG2; ffmpeg reading YUV4MPEG2 on its standard input (an
 // encoder) reads it to its end and writes "encoded N bytes" to the file: URL
 // that is its last word.
 #include <fcntl.h>
@@ -34,6 +35,11 @@ int main() {
   _setmode(_fileno(stdout), _O_BINARY);
   const std::wstring self = argv[0];
   if (self.find(L"ffprobe") != std::wstring::npos) {
+    for (int i = 1; i < argc; ++i) {
+      if (std::wcscmp(argv[i], L"-count_packets") != 0) continue;
+      std::printf("2\n");
+      return 0;
+    }
     std::printf(
         "[STREAM]\nindex=0\ncodec_type=video\nwidth=16\nheight=8\npix_fmt=yuv420p\n"
         "field_order=tt\nchroma_location=left\n[/STREAM]\n");
