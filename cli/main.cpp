@@ -1,6 +1,8 @@
 // quorvel: runs the chroma filter plug-in over YUV4MPEG2 streams.
 #include <cstring>
 #include <new>
+#include <string_view>
+#include <vector>
 
 #include "cli/common/exit_codes.h"
 #include "cli/common/messages.h"
@@ -10,12 +12,36 @@
 #include "cli/language/language.h"
 #include "cli/language/translate.h"
 
+namespace {
+
+// The arguments --lang takes up at `i` (it may come before the command's
+// name): 2 for "--lang VALUE", 1 for "--lang=VALUE", else 0.
+int LanguageArguments(int argc, char** argv, int i) {
+  const std::string_view arg = argv[i];
+  if (arg == "--lang") return i + 1 < argc ? 2 : 0;
+  return arg.substr(0, 7) == "--lang=" ? 1 : 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   quorvel::cli::StartProcess(&argc, &argv);
   quorvel::cli::ChooseLanguage(argc, argv);
-  const bool compare = argc > 1 && std::strcmp(argv[1], "compare") == 0;
+  // "compare" names the command after any --lang before it; the language
+  // goes on to the command, after its name.
+  int first = 1;
+  while (first < argc && LanguageArguments(argc, argv, first) > 0)
+    first += LanguageArguments(argc, argv, first);
+  const bool compare = first < argc && std::strcmp(argv[first], "compare") == 0;
+  std::vector<char*> args;
+  if (compare) {
+    args.push_back(argv[first]);
+    args.insert(args.end(), argv + 1, argv + first);
+    args.insert(args.end(), argv + first + 1, argv + argc);
+    args.push_back(nullptr);
+  }
   try {
-    if (compare) return quorvel::cli::RunCompare(argc - 1, argv + 1);
+    if (compare) return quorvel::cli::RunCompare(int(args.size()) - 1, args.data());
     return quorvel::cli::RunFilter(argc, argv);
   } catch (const std::bad_alloc&) {
     // The commands check what they need up front; this is what is left when

@@ -328,6 +328,14 @@ bool ParseFilterOptions(int argc, char** argv, FilterOptions* options, bool* hel
                  : Tr("too many arguments: \"%1$s\"", positional[2]);
     return false;
   }
+  // "compare" after another option (quorvel -q compare clip.y4m) would make
+  // the clip the output of a filter run over a file called compare.
+  if (positional[0] == "compare") {
+    *error =
+        Tr("compare is the command quorvel compare, whose name comes first (quorvel compare "
+           "[options] ...); a file called compare is ./compare");
+    return false;
+  }
   options->input = positional[0];
   options->output = positional[1];
   // -H or --rule alone name a setting (vertical 0 unless -v says); -v auto

@@ -219,6 +219,22 @@ for args in "${empty_args[@]}"; do
   check "quorvel $args" 2 $? 'an empty argument ("") is not a file name'
   [ ! -s out ] || fail "quorvel $args: printed a report"
 done
+# "compare" after --lang is still the command; after any other option it
+# would be the filter's input, and the source its output: refused.
+cp a.y4m compare
+compare_first=(
+  "0|--lang en compare -q m.y4m|Recommended:"
+  "0|--lang=ja compare -q m.y4m|"
+  "2|-q compare m.y4m|compare is the command quorvel compare, whose name comes first"
+)
+for c in "${compare_first[@]}"; do
+  IFS='|' read -r status args text <<< "$c"
+  # shellcheck disable=SC2086
+  "$quorvel" $args > err 2>&1
+  check "quorvel $args" "$status" $? "$text"
+done
+rm compare
+unchanged "compare after another option" m.y4m m.orig
 unchanged "compare failures" old.png old.orig
 unchanged "empty arguments" good.y4m good.orig
 no_temps "failed runs"
