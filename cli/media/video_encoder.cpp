@@ -166,7 +166,9 @@ bool SplitEncodeWords(const std::string& text, std::vector<std::string>* words,
 }
 
 std::vector<std::string> EncodeArguments(const EncodeJob& job) {
-  std::vector<std::string> a = {"-nostdin", "-hide_banner", "-loglevel", "error"};
+  // -xerror: a write that fails (a full disk, a file-size limit) ends ffmpeg
+  // with a failing status, which it otherwise keeps at 0.
+  std::vector<std::string> a = {"-nostdin", "-hide_banner", "-loglevel", "error", "-xerror"};
   // The frames start where the input's video started, beside its other streams.
   const double offset = job.facts.startTime - job.facts.fileStartTime;
   if (!job.source.empty() && offset > 0) a.insert(a.end(), {"-itsoffset", std::to_string(offset)});
@@ -227,7 +229,12 @@ bool CountVideoPackets(const FfmpegTools& tools, const std::string& path, int64_
     if (error->compare(0, url.size() + 2, url + ": ") == 0) error->erase(0, url.size() + 2);
     return false;
   }
-  *packets = std::strtoll(output.c_str(), nullptr, 10);
+  char* end = nullptr;
+  *packets = std::strtoll(output.c_str(), &end, 10);
+  if (end == output.c_str()) {
+    *error = Tr("ffprobe gave no count of packets");
+    return false;
+  }
   return true;
 }
 

@@ -164,35 +164,55 @@ ln -s tff.mkv link.mkv
 expect_status "same file" 2 $?
 expect_message "same file" err "is the same file as the input"
 
-# A full disk or a file-size limit cuts ffmpeg's file short, and ffmpeg
-# still ends with status 0 (under a file-size limit its writes fail with
-# EFBIG: quorvel ignores SIGXFSZ, and the ffmpeg it starts inherits that).
-# The file is read back before it takes its name: status 1, the earlier file
-# kept, no temporary file left.
-limited=(
-  "mkv|the file ffmpeg wrote for limited.mkv holds"
-  "mp4|the file ffmpeg wrote for limited.mp4 does not read back"
-)
+# A full disk or a file-size limit cuts ffmpeg's file short (under a
+# file-size limit its writes fail with EFBIG: quorvel ignores SIGXFSZ, and
+# the ffmpeg it starts inherits that). Told -xerror, ffmpeg fails; the file
+# is also read back before it takes its name, for an ffmpeg that ends well
+# all the same (below). Status 1, the earlier file kept, no temporary file.
+limited=("mkv|" "mp4|" "avi|" "nut|" "mkv|-vf null")
 for c in "${limited[@]}"; do
-  ext=${c%%|*}
-  "$quorvel" -q -v 1 tff.mpg "whole.$ext"
-  expect_status "whole .$ext" 0 $?
+  IFS='|' read -r ext encode <<< "$c"
+  encode_args=()
+  [ -z "$encode" ] || encode_args=(--encode "$encode")
+  "$quorvel" -q -v 1 "${encode_args[@]}" tff.mpg "whole.$ext"
+  expect_status "whole .$ext $encode" 0 $?
   echo precious > earlier
   cp earlier "limited.$ext"
-  (ulimit -f $(($(stat -c %s "whole.$ext") / 2048)); "$quorvel" -q -v 1 tff.mpg "limited.$ext" 2> err)
-  expect_status ".$ext under ulimit -f" 1 $? err
-  expect_message ".$ext under ulimit -f" err "${c#*|}"
-  expect_message ".$ext under ulimit -f" err \
-    "(the disk may be full, or a file-size limit reached); limited.$ext was left as it was"
-  cmp -s "limited.$ext" earlier || fail ".$ext under ulimit -f: the earlier file was replaced"
-  no_temps ".$ext under ulimit -f"
+  # Cut a few KiB short, into the last frames or the index.
+  (ulimit -f $(($(stat -c %s "whole.$ext") / 1024 - 4)); "$quorvel" -q -v 1 "${encode_args[@]}" tff.mpg "limited.$ext" 2> err)
+  expect_status ".$ext $encode under ulimit -f" 1 $? err
+  expect_message ".$ext $encode under ulimit -f" err "limited.$ext was left as it was"
+  cmp -s "limited.$ext" earlier || fail ".$ext $encode under ulimit -f: the earlier file was replaced"
+  no_temps ".$ext $encode under ulimit -f"
 done
-# Options that change the frames make a file with fewer, which is kept.
-"$quorvel" -q -v 1 --encode "-frames:v 3" tff.mpg fewer.mkv 2> err
-expect_status "--encode -frames:v 3" 0 $? err
-packets=$(ffprobe -v error -select_streams v:0 -count_packets -show_entries stream=nb_read_packets \
-  -of csv=p=0 fewer.mkv)
-[ "$packets" = 3 ] || fail "--encode -frames:v 3: $packets frames, not 3"
+# An ffmpeg that ends well with its file cut short: the file's frames are
+# counted before it takes its name.
+mkdir -p cutting
+cat > cutting/ffmpeg << 'EOF2'
+#!/usr/bin/env bash
+ffmpeg "$@" || exit
+out=${*: -1}
+truncate -s $(($(stat -c %s "${out#file:}") * 2 / 3)) "${out#file:}"
+EOF2
+chmod +x cutting/ffmpeg
+ln -sf "$(command -v ffprobe)" cutting/ffprobe
+cp earlier cut.mkv
+"$quorvel" -q -v 1 --ffmpeg cutting tff.mpg cut.mkv 2> err
+expect_status "an ffmpeg that cuts its file" 1 $? err
+expect_message "an ffmpeg that cuts its file" err "the file ffmpeg wrote for cut.mkv holds"
+cmp -s cut.mkv earlier || fail "an ffmpeg that cuts its file: the earlier file was replaced"
+no_temps "an ffmpeg that cuts its file"
+# Options that change the frames (here a lower rate, which drops frames)
+# make a file with fewer, which is kept.
+count() {
+  ffprobe -v error -select_streams v:0 -count_packets -show_entries stream=nb_read_packets \
+    -of csv=p=0 "$1"
+}
+"$quorvel" -q -v 1 --encode "-r 10" tff.mpg fewer.mkv 2> err
+expect_status "--encode -r 10" 0 $? err
+packets=$(count fewer.mkv)
+[ "$packets" -gt 0 ] && [ "$packets" -lt "$(count whole.mkv)" ] ||
+  fail "--encode -r 10: $packets frames, against $(count whole.mkv) at the input's rate"
 
 # No thread to be had for ffprobe's or ffmpeg's messages (a thread's stack is
 # as large as the stack limit: 1 GB, under 300 MB of address space, where the
