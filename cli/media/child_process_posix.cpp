@@ -97,6 +97,12 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   const bool readsOutput = pipe == Pipe::kItsOutput;
   const int childEnd = readsOutput ? data[1] : data[0];
   const int ourEnd = readsOutput ? data[0] : data[1];
+  // Allocated before the error reader starts: once it runs, nothing may
+  // throw until the child holds the pipe's other end.
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   // The error reader first, so that a thread the system cannot give (short
   // of memory) costs no program started: it ends when its pipe closes.
   system_->errorFd = errors[0];
@@ -124,10 +130,6 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   sigaddset(&defaults, SIGPIPE);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
   pid_t pid = -1;
   const int err = posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);

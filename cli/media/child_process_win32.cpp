@@ -114,7 +114,12 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     *error = PipeError();
     return false;
   }
-  CreatePipe(&errorRead, &errorWrite, &inherit, 0);
+  if (!CreatePipe(&errorRead, &errorWrite, &inherit, 0)) {
+    *error = PipeError();
+    CloseHandle(dataRead);
+    CloseHandle(dataWrite);
+    return false;
+  }
   const bool readsOutput = pipe == Pipe::kItsOutput;
   HANDLE ours = readsOutput ? dataRead : dataWrite;
   HANDLE theirs = readsOutput ? dataWrite : dataRead;
