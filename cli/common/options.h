@@ -3,7 +3,8 @@
 //   - "-h" or "--help" stops it and asks for the usage text;
 //   - "--lang en|ja" (language.h) is taken by every command;
 //   - "--" ends the options, and every word after it is positional;
-//   - "-", "" and words that do not start with '-' are positional, in order;
+//   - "-" and words that do not start with '-' are positional, in order;
+//   - an empty word is refused, an option's value aside: it names no file;
 //   - a switch is its short or long name alone ("-H", "--horizontal");
 //   - an option with a value is "-v 3" or "-v3" (with a short name),
 //     "--vertical 3" or "--vertical=3"; "--vertical=" has no value.

@@ -64,12 +64,13 @@ int Deliver(const CompareOptions& options, const Advice& advice, Scorer* scorer,
   // A report longer than the stream's buffer is written at once, and a
   // failed write then leaves nothing for the flush to fail on: the stream's
   // error flag tells.
+  std::clearerr(io.reportTo);
   errno = 0;
   WriteText(io.reportTo, report);
-  const int writeError = std::ferror(io.reportTo) ? errno : 0;
-  if (std::fflush(io.reportTo) != 0 || std::ferror(io.reportTo))
-    return Fail(kCommand,
-                WriteErrorMessage(writeError != 0 ? writeError : errno) + LeftAsItWas(io));
+  int writeError = std::ferror(io.reportTo) ? errno : 0;
+  if (std::fflush(io.reportTo) != 0 && writeError == 0) writeError = errno;
+  if (std::ferror(io.reportTo) && writeError == 0) writeError = EIO;
+  if (writeError != 0) return Fail(kCommand, WriteErrorMessage(writeError) + LeftAsItWas(io));
   progress->Finish(advice.summary.frames);
   std::string error;
   if (io.png != nullptr &&
