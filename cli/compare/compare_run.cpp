@@ -56,9 +56,13 @@ bool OriginalGoesOn(FrameSource* original) {
   return original->Next(&frame, &error) == Y4mReader::Result::kFrame;
 }
 
-// The report, then the picture; the exit status.
+// The report, then the picture; the exit status. `written420`: where the
+// 4:2:0 stream, already in place, went ("" for none), which a failure here
+// names beside what was left as it was.
 int Deliver(const CompareOptions& options, const Advice& advice, Scorer* scorer,
-            const CompareIo& io, Progress* progress) {
+            const CompareIo& io, const std::string& written420, Progress* progress) {
+  const std::string written =
+      written420.empty() ? "" : Tr(" (the 4:2:0 stream was written to %1$s)", written420);
   const std::string report = options.json ? FormatJson(advice.summary, advice.scores)
                                           : FormatTable(advice.summary, advice.scores);
   // A report longer than the stream's buffer is written at once, and a
@@ -70,12 +74,13 @@ int Deliver(const CompareOptions& options, const Advice& advice, Scorer* scorer,
   int writeError = std::ferror(io.reportTo) ? errno : 0;
   if (std::fflush(io.reportTo) != 0 && writeError == 0) writeError = errno;
   if (std::ferror(io.reportTo) && writeError == 0) writeError = EIO;
-  if (writeError != 0) return Fail(kCommand, WriteErrorMessage(writeError) + LeftAsItWas(io));
+  if (writeError != 0)
+    return Fail(kCommand, WriteErrorMessage(writeError) + written + LeftAsItWas(io));
   progress->Finish(advice.summary.frames);
   std::string error;
   if (io.png != nullptr &&
       !WriteAdvicePicture(AdvicePicture(advice, scorer->Picture(), options.frame), io.png, &error))
-    return Fail(kCommand, error);
+    return Fail(kCommand, error + written);
   return kExitOk;
 }
 
@@ -117,6 +122,7 @@ int RunScorer(const CompareOptions& options, Scorer* scorer, CompareIo io) {
                               LeftAsItWas(io));
   if (io.stream420 != nullptr && !io.stream420->Commit(&error))
     return Fail(kCommand, io.stream420->Name() + ": " + error + LeftAsItWas(io));
+  const std::string written420 = io.stream420 != nullptr ? io.stream420->Name() : "";
   io.stream420 = nullptr;  // committed: no longer left as it was on a later failure
   Advice advice = scorer->Finish();
   advice.summary.source = io.source->Name();
@@ -130,7 +136,7 @@ int RunScorer(const CompareOptions& options, Scorer* scorer, CompareIo io) {
                                       ? end.lastIncomplete.substr(prefix.size())
                                       : end.lastIncomplete;
   advice.summary.originalLonger = io.original != nullptr && OriginalGoesOn(io.original);
-  return Deliver(options, advice, scorer, io, &progress);
+  return Deliver(options, advice, scorer, io, written420, &progress);
 }
 
 }  // namespace quorvel::cli

@@ -224,7 +224,7 @@ done
 cp a.y4m compare
 compare_first=(
   "0|--lang en compare -q m.y4m|Recommended:"
-  "0|--lang=ja compare -q m.y4m|"
+  "0|--lang=ja compare -q m.y4m|quorvel compare: m.y4m"
   "2|-q compare m.y4m|compare is the command quorvel compare, whose name comes first"
 )
 for c in "${compare_first[@]}"; do
@@ -247,6 +247,11 @@ check "quorvel to /dev/full" 1 $? "No space left on device"
 check "compare --write-420 /dev/full" 1 $? "No space left on device"
 "$quorvel" compare -q --png /dev/full m.y4m > out 2> err
 check "compare --png /dev/full" 1 $? "No space left on device"
+# The 4:2:0 stream is in place before the picture fails: the message says so.
+"$quorvel" compare -q --png /dev/full --write-420 new420.y4m m.y4m > out 2> err
+check "compare --png /dev/full --write-420" 1 $? "(the 4:2:0 stream was written to new420.y4m)"
+cmp -s new420.y4m s420.orig || fail "compare --png /dev/full --write-420: not the 4:2:0 stream"
+rm -f new420.y4m
 # The report on standard output, short (the table) and longer than the
 # stream's buffer (the JSON), written at once.
 for report in "" --json; do
