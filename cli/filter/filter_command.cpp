@@ -273,7 +273,7 @@ std::string FilterUsage() {
       "                     interlaced, whatever the scan (default: the scan's)\n"
       "  --plugin PATH      the plug-in library (default: %1$s beside quorvel)\n"
       "%2$s"
-      "  --encode \"ARGS\"     with OUTPUT .mkv, .mov, .avi, .nut or .mp4 (written by\n"
+      "  --encode \"ARGS\"    with OUTPUT .mkv, .mov, .avi, .nut or .mp4 (written by\n"
       "                     ffmpeg: lossless 4:4:4, the input's audio copied):\n"
       "                     ffmpeg's encoding options instead, e.g. \"-c:v libx264 -crf 16\"\n"
       "  --lang LANG        the messages' language, en or ja (default: the user's)\n"
@@ -291,7 +291,7 @@ bool ParseFilterOptions(int argc, char** argv, FilterOptions* options, bool* hel
       return true;
     }
     if (value.size() != 1 || value[0] < '0' || value[0] > '3') {
-      *error = Tr("--vertical takes 0, 1, 2 or 3, not \"%1$s\"", value);
+      *error = Tr("--vertical takes 0, 1, 2, 3 or auto, not \"%1$s\"", value);
       return false;
     }
     options->vertical = value[0] - '0';

@@ -14,8 +14,8 @@ source "$(dirname "$0")/../checks.sh"
 unset LC_ALL LC_MESSAGES LANG LANGUAGE
 
 "$make_clip" --size 64x48 --frames 5 "$dir/clip.y4m" || fail "make_test_clip"
-english="--vertical takes 0, 1, 2 or 3"
-japanese="--vertical に指定できるのは 0、1、2、3 のどれかです"
+english="--vertical takes 0, 1, 2, 3 or auto"
+japanese="--vertical に指定できるのは 0、1、2、3、auto のどれかです"
 
 # --lang, the last before "--", whatever the locale.
 LC_ALL=C.UTF-8 "$quorvel" --lang ja -v 9 a b 2> "$dir/err"

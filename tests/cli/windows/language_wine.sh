@@ -22,12 +22,12 @@ start_wine_server
 
 bash "$here/../language/language.sh" "$q" "$dir/make_test_clip" || fail "the shared language cases"
 
-japanese="quorvel: --vertical に指定できるのは 0、1、2、3 のどれかです (「9」は指定できません)"
+japanese="quorvel: --vertical に指定できるのは 0、1、2、3、auto のどれかです (「9」は指定できません)"
 # The UI language.
 LC_ALL=ja_JP.UTF-8 "$q" -v 9 a b 2> "$dir/err"
 grep -qF "$japanese" "$dir/err" || fail "Japanese UI language: $(cat "$dir/err")"
 LC_ALL=en_US.UTF-8 "$q" -v 9 a b 2> "$dir/err"
-grep -qF 'quorvel: --vertical takes 0, 1, 2 or 3, not "9"' "$dir/err" ||
+grep -qF 'quorvel: --vertical takes 0, 1, 2, 3 or auto, not "9"' "$dir/err" ||
   fail "English UI language: $(cat "$dir/err")"
 
 # Redirected: UTF-8 with LF line ends and no byte-order mark, as on Linux.
