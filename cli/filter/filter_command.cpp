@@ -381,7 +381,8 @@ int RunFilter(int argc, char** argv) {
   // The output, opened (beside its final name) once the input is known to be
   // usable, and before -v auto reads the input for its choice.
   VideoOutput output;
-  if (!output.Open(options.output, EncodeJobFor(options, facts, input), &error))
+  if (!output.Open(options.output, options.media.tools, EncodeJobFor(options, facts, input),
+                   &error))
     return Fail(kCommand, error);
   // -v auto: the setting compare recommends, chosen before anything is written.
   HeldFrames held;

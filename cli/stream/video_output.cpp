@@ -3,7 +3,8 @@
 
 namespace quorvel::cli {
 
-bool VideoOutput::Open(const std::string& path, const EncodeJob& job, std::string* error) {
+bool VideoOutput::Open(const std::string& path, const FfmpegTools& tools, const EncodeJob& job,
+                       std::string* error) {
   path_ = path;
   container_ = ContainerFor(path);
   if (container_.empty()) return file_.Open(path, error);
@@ -13,21 +14,27 @@ bool VideoOutput::Open(const std::string& path, const EncodeJob& job, std::strin
     *error = path + ": " + *error;
     return false;
   }
-  return file_.OpenForProgram(path, error);
+  if (!file_.OpenForProgram(path, error)) return false;
+  // ffmpeg writes the file, ffprobe reads it back: both must be there
+  // before anything long is done.
+  tools_ = tools;
+  for (const char* program : {"ffmpeg", "ffprobe"}) {
+    if (std::string(program) == "ffprobe" && !WritesAside()) continue;
+    bool notFound = false;
+    std::string version;
+    if (!RunForOutput(tools.Program(program), {"-version"}, &version, &notFound, error)) {
+      if (notFound) *error = tools.MissingMessage(program);
+      Discard();
+      return false;
+    }
+  }
+  return true;
 }
 
 bool VideoOutput::Start(const FfmpegTools& tools, EncodeJob job, std::string* error) {
   if (container_.empty()) return true;
-  tools_ = tools;
   everyFrame_ = KeepsEveryFrame(job);
   bool notFound = false;
-  std::string version;
-  if (WritesAside() &&
-      !RunForOutput(tools.Program("ffprobe"), {"-version"}, &version, &notFound, error)) {
-    if (notFound) *error = tools.MissingMessage("ffprobe");
-    Discard();
-    return false;
-  }
   job.container = container_;
   job.writePath = file_.ProgramPath();
   encoder_ = std::make_unique<ChildProcess>();

@@ -21,12 +21,15 @@ namespace quorvel::cli {
 class VideoOutput {
  public:
   // Opens `path` beside its final name; with a container, first checks that
-  // `job` can be written in it. False with a message. Opened before anything
-  // long is done, so that an output that cannot be written stops the run at once.
-  bool Open(const std::string& path, const EncodeJob& job, std::string* error);
+  // `job` can be written in it and that `tools` has the ffmpeg that writes
+  // it and the ffprobe that reads it back. False with a message. Opened
+  // before anything long is done, so that an output that cannot be written
+  // stops the run at once.
+  bool Open(const std::string& path, const FfmpegTools& tools, const EncodeJob& job,
+            std::string* error);
   // With a container, starts ffmpeg with `job` (its container and write path
-  // are filled in here), having made sure that ffprobe, which reads the file
-  // back, is there; else nothing. False with a message, the output discarded.
+  // are filled in here); else nothing. False with a message, the output
+  // discarded.
   bool Start(const FfmpegTools& tools, EncodeJob job, std::string* error);
   // Where the YUV4MPEG2 stream goes.
   std::FILE* Stream() const { return encoder_ ? encoder_->Stream() : file_.Stream(); }

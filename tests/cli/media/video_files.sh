@@ -146,6 +146,20 @@ expect_status "--encode with .y4m" 2 $?
 # A run ended by a signal while ffmpeg writes: ffmpeg gone, no temporary file.
 mkfifo slow.y4m
 ffmpeg -v error -nostdin -i tff.mpg -f yuv4mpegpipe raw.y4m
+# A container output needs ffmpeg to write it and ffprobe to read it back:
+# either missing stops the run before -v auto reads the input for its
+# choice, the earlier file kept.
+mkdir -p only
+ln -sf "$(command -v ffmpeg)" only/ffmpeg
+for c in "$dir/nothing|ffmpeg" "only|ffprobe"; do
+  IFS='|' read -r folder missing <<< "$c"
+  echo precious > tools.mkv
+  "$quorvel" --ffmpeg "$folder" raw.y4m tools.mkv 2> err
+  expect_status "--ffmpeg $folder, a container" 1 $? err
+  expect_message "--ffmpeg $folder, a container" err "$missing was not found in $folder"
+  ! grep -q "chose" err || fail "--ffmpeg $folder, a container: -v auto read the input first"
+  [ "$(cat tools.mkv)" = precious ] || fail "--ffmpeg $folder, a container: the earlier file was replaced"
+done
 { head -c 40000 raw.y4m; sleep 30; } > slow.y4m &
 writer=$!
 "$quorvel" -q slow.y4m "$dir/killed.mkv" &
@@ -192,7 +206,9 @@ cat > cutting/ffmpeg << 'EOF2'
 #!/usr/bin/env bash
 ffmpeg "$@" || exit
 out=${*: -1}
-truncate -s $(($(stat -c %s "${out#file:}") * 2 / 3)) "${out#file:}"
+case $out in
+  file:*) truncate -s $(($(stat -c %s "${out#file:}") * 2 / 3)) "${out#file:}" ;;
+esac
 EOF2
 chmod +x cutting/ffmpeg
 ln -sf "$(command -v ffprobe)" cutting/ffprobe
