@@ -1,7 +1,6 @@
 // quorvel: runs the chroma filter plug-in over YUV4MPEG2 streams.
 #include <cstring>
 #include <new>
-#include <string_view>
 #include <vector>
 
 #include "cli/common/exit_codes.h"
@@ -12,26 +11,17 @@
 #include "cli/language/language.h"
 #include "cli/language/translate.h"
 
-namespace {
-
-// The arguments --lang takes up at `i` (it may come before the command's
-// name): 2 for "--lang VALUE", 1 for "--lang=VALUE", else 0.
-int LanguageArguments(int argc, char** argv, int i) {
-  const std::string_view arg = argv[i];
-  if (arg == "--lang") return i + 1 < argc ? 2 : 0;
-  return arg.substr(0, 7) == "--lang=" ? 1 : 0;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   quorvel::cli::StartProcess(&argc, &argv);
   quorvel::cli::ChooseLanguage(argc, argv);
   // "compare" names the command after any --lang before it; the language
   // goes on to the command, after its name.
   int first = 1;
-  while (first < argc && LanguageArguments(argc, argv, first) > 0)
-    first += LanguageArguments(argc, argv, first);
+  while (first < argc) {
+    const int words = quorvel::cli::LanguageOptionWords(argc, argv, first);
+    if (words == 0) break;
+    first += words;
+  }
   const bool compare = first < argc && std::strcmp(argv[first], "compare") == 0;
   std::vector<char*> args;
   if (compare) {

@@ -38,16 +38,21 @@ Language LanguageOfLocale(std::string_view locale) {
                                                                     : Language::kEnglish;
 }
 
+int LanguageOptionWords(int argc, char** argv, int i) {
+  const std::string_view arg = argv[i];
+  if (arg == "--lang") return i + 1 < argc ? 2 : 0;
+  return arg.substr(0, 7) == "--lang=" ? 1 : 0;
+}
+
 void ChooseLanguage(int argc, char** argv) {
   std::optional<Language> chosen;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--") break;
-    if (arg == "--lang" && i + 1 < argc) {
-      if (const std::optional<Language> l = LanguageNamed(argv[++i])) chosen = l;
-    } else if (arg.substr(0, 7) == "--lang=") {
-      if (const std::optional<Language> l = LanguageNamed(arg.substr(7))) chosen = l;
+  for (int i = 1; i < argc && std::string_view(argv[i]) != "--";) {
+    const int words = LanguageOptionWords(argc, argv, i);
+    if (words > 0) {
+      const std::string_view value = words == 2 ? argv[i + 1] : argv[i] + 7;
+      if (const std::optional<Language> l = LanguageNamed(value)) chosen = l;
     }
+    i += words > 0 ? words : 1;
   }
   SetLanguage(chosen ? *chosen : LanguageOfLocale(UserLocale()));
 }

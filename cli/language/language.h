@@ -22,6 +22,10 @@ std::optional<Language> LanguageNamed(std::string_view name);
 // EUC-JP terminal would show it garbled).
 Language LanguageOfLocale(std::string_view locale);
 
+// The command-line words --lang takes up at argv[i], which may come before a
+// command's name: 2 for "--lang VALUE", 1 for "--lang=VALUE", else 0.
+int LanguageOptionWords(int argc, char** argv, int i);
+
 // Call once at the start, after StartProcess: the language from a --lang
 // before any "--" on the command line (the last one), else the user's. A bad
 // --lang value is left for the command's parser to report.
