@@ -65,17 +65,13 @@ int Deliver(const CompareOptions& options, const Advice& advice, Scorer* scorer,
       written420.empty() ? "" : Tr(" (the 4:2:0 stream was written to %1$s)", written420);
   const std::string report = options.json ? FormatJson(advice.summary, advice.scores)
                                           : FormatTable(advice.summary, advice.scores);
-  // A report longer than the stream's buffer is written at once, and a
-  // failed write then leaves nothing for the flush to fail on: the stream's
-  // error flag tells.
+  // Judged by this write alone: an earlier failed one (a progress line on
+  // the same stream) is not this report's.
   std::clearerr(io.reportTo);
   errno = 0;
   WriteText(io.reportTo, report);
-  int writeError = std::ferror(io.reportTo) ? errno : 0;
-  if (std::fflush(io.reportTo) != 0 && writeError == 0) writeError = errno;
-  if (std::ferror(io.reportTo) && writeError == 0) writeError = EIO;
-  if (writeError != 0)
-    return Fail(kCommand, WriteErrorMessage(writeError) + written + LeftAsItWas(io));
+  if (const int err = FlushWriteError(io.reportTo); err != 0)
+    return Fail(kCommand, WriteErrorMessage(err) + written + LeftAsItWas(io));
   progress->Finish(advice.summary.frames);
   std::string error;
   if (io.png != nullptr &&

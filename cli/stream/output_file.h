@@ -41,6 +41,9 @@ class OutputFile {
   // output is refused.
   bool OpenForProgram(const std::string& path, std::string* error);
   const std::string& ProgramPath() const { return temp_.empty() ? given_ : temp_; }
+  // Whether the output is written to a temporary file beside it, not
+  // directly (a device, a pipe, standard output).
+  bool WritesAside() const { return !temp_.empty(); }
   // Flushes and closes; a temporary file then takes the output's name.
   bool Commit(std::string* error);
   // Closes and removes the temporary file, if any: an earlier file stays.
@@ -86,6 +89,13 @@ class OutputFile {
 // Why the last write failed, for messages ("the output was closed" for a
 // closed pipe).
 std::string WriteErrorMessage(int err);
+
+// Flushes `stream`: 0 when it and every write before it went well, else the
+// error (errno, or EIO where none is left). A write longer than the stream's
+// buffer goes out at once, and when it fails there is nothing left for the
+// flush to fail on: the stream's error flag tells. Set errno to 0 before the
+// writes it is to judge.
+int FlushWriteError(std::FILE* stream);
 
 // The path a write to `path` lands on: symbolic links followed one by one
 // (relative targets against the link's folder), to the first name that is not

@@ -25,6 +25,11 @@ bool OutputFile::OpenStandardOutput(std::string* error) {
   return true;
 }
 
+int FlushWriteError(std::FILE* stream) {
+  if (std::fflush(stream) == 0 && !std::ferror(stream)) return 0;
+  return errno != 0 ? errno : EIO;
+}
+
 bool OutputFile::Commit(std::string* error) {
   if (byProgram_) return CommitProgramFile(error);
   if (stream_ == nullptr) {
@@ -32,8 +37,8 @@ bool OutputFile::Commit(std::string* error) {
     return false;
   }
   errno = 0;
-  const bool flushed = std::fflush(stream_) == 0 && !std::ferror(stream_);
-  const int err = errno;
+  const int err = FlushWriteError(stream_);
+  const bool flushed = err == 0;
   if (isStdout_) {
     // Standard output stays open: the report may follow.
     stream_ = nullptr;
