@@ -389,8 +389,7 @@ int RunFilter(int argc, char** argv) {
   if (options.vertical < 0 && !ChooseSetting(&options, &reader, *plugin, &input, &held, &error))
     return Fail(kCommand, error);
   // ffmpeg, for a container, is told the scan -v auto may have chosen.
-  if (!output.Start(options.media.tools, EncodeJobFor(options, facts, input), &error))
-    return Fail(kCommand, error);
+  if (!output.Start(EncodeJobFor(options, facts, input), &error)) return Fail(kCommand, error);
   FrameBuffers buffers;
   return FilterRun(options, input, in, &reader, plugin.get(), &held).Run(&output, &buffers);
 }

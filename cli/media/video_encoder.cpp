@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <iterator>
 
 namespace quorvel::cli {
 namespace {
@@ -53,6 +54,14 @@ bool TakesNoValue(const std::string& option) {
   return false;
 }
 
+// Whether `option`, a stream specifier after it (":v", ":a:0") aside, is
+// one of `names`.
+template <size_t N>
+bool NamedAmong(const std::string& option, const char* const (&names)[N]) {
+  const std::string name = option.substr(0, option.find(':'));
+  return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return name == n; });
+}
+
 // Options that would name a file, add an input or an output, or change the
 // container: the output's place and kind are the command's.
 bool Refused(const std::string& option) {
@@ -75,10 +84,7 @@ bool Refused(const std::string& option) {
                                          "-fs",
                                          "-stream_loop",
                                          "-itsoffset"};
-  const std::string name = option.substr(0, option.find(':'));
-  for (const char* r : kRefused)
-    if (name == r) return true;
-  return false;
+  return NamedAmong(option, kRefused);
 }
 
 // Options that may leave ffmpeg writing other frames than it is given: a
@@ -88,10 +94,7 @@ bool ChangesTheFrames(const std::string& option) {
       "-r",     "-fpsmax",   "-frames", "-vframes", "-t",      "-to",
       "-ss",    "-shortest", "-vn",     "-vf",      "-filter", "-filter_complex",
       "-lavfi", "-fps_mode", "-vsync",  "-bsf",     "-vbsf",   "-frame_drop_threshold"};
-  const std::string name = option.substr(0, option.find(':'));
-  for (const char* c : kChanging)
-    if (name == c) return true;
-  return false;
+  return NamedAmong(option, kChanging);
 }
 
 bool SplitWords(const std::string& text, std::vector<std::string>* words, std::string* error) {

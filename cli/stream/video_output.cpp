@@ -5,7 +5,6 @@ namespace quorvel::cli {
 
 bool VideoOutput::Open(const std::string& path, const FfmpegTools& tools, const EncodeJob& job,
                        std::string* error) {
-  path_ = path;
   container_ = ContainerFor(path);
   if (container_.empty()) return file_.Open(path, error);
   EncodeJob check = job;
@@ -19,7 +18,7 @@ bool VideoOutput::Open(const std::string& path, const FfmpegTools& tools, const 
   // before anything long is done.
   tools_ = tools;
   for (const char* program : {"ffmpeg", "ffprobe"}) {
-    if (std::string(program) == "ffprobe" && !WritesAside()) continue;
+    if (std::string(program) == "ffprobe" && !file_.WritesAside()) continue;
     bool notFound = false;
     std::string version;
     if (!RunForOutput(tools.Program(program), {"-version"}, &version, &notFound, error)) {
@@ -31,16 +30,16 @@ bool VideoOutput::Open(const std::string& path, const FfmpegTools& tools, const 
   return true;
 }
 
-bool VideoOutput::Start(const FfmpegTools& tools, EncodeJob job, std::string* error) {
+bool VideoOutput::Start(EncodeJob job, std::string* error) {
   if (container_.empty()) return true;
   everyFrame_ = KeepsEveryFrame(job);
   bool notFound = false;
   job.container = container_;
   job.writePath = file_.ProgramPath();
   encoder_ = std::make_unique<ChildProcess>();
-  if (!encoder_->Start(tools.Program("ffmpeg"), EncodeArguments(job), ChildProcess::Pipe::kItsInput,
-                       &notFound, error)) {
-    if (notFound) *error = tools.MissingMessage("ffmpeg");
+  if (!encoder_->Start(tools_.Program("ffmpeg"), EncodeArguments(job),
+                       ChildProcess::Pipe::kItsInput, &notFound, error)) {
+    if (notFound) *error = tools_.MissingMessage("ffmpeg");
     Discard();
     return false;
   }
@@ -59,7 +58,7 @@ bool VideoOutput::Commit(int64_t frames, std::string* error) {
       Discard();
       return false;
     }
-    if (WritesAside() && !ReadsBackWhole(frames, error)) {
+    if (file_.WritesAside() && !ReadsBackWhole(frames, error)) {
       Discard();
       return false;
     }

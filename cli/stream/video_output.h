@@ -27,10 +27,10 @@ class VideoOutput {
   // stops the run at once.
   bool Open(const std::string& path, const FfmpegTools& tools, const EncodeJob& job,
             std::string* error);
-  // With a container, starts ffmpeg with `job` (its container and write path
-  // are filled in here); else nothing. False with a message, the output
-  // discarded.
-  bool Start(const FfmpegTools& tools, EncodeJob job, std::string* error);
+  // With a container, starts the ffmpeg Open found with `job` (its container
+  // and write path are filled in here); else nothing. False with a message,
+  // the output discarded.
+  bool Start(EncodeJob job, std::string* error);
   // Where the YUV4MPEG2 stream goes.
   std::FILE* Stream() const { return encoder_ ? encoder_->Stream() : file_.Stream(); }
   // ffmpeg, if any, finishes, and the file it wrote aside must read back
@@ -46,15 +46,11 @@ class VideoOutput {
   std::string LeftAsItWas() const { return file_.LeftAsItWas(); }
 
  private:
-  // Whether ffmpeg writes a file of its own, which can be read back: not a
-  // device or a named pipe, which it writes directly.
-  bool WritesAside() const { return file_.ProgramPath() != path_; }
   // Whether the file ffmpeg wrote holds the `frames` it was given. False
   // with a message saying what it holds.
   bool ReadsBackWhole(int64_t frames, std::string* error) const;
 
   OutputFile file_;
-  std::string path_;       // as given
   std::string container_;  // "" for a YUV4MPEG2 stream
   FfmpegTools tools_;
   bool everyFrame_ = true;  // KeepsEveryFrame(job)
