@@ -101,10 +101,7 @@ std::optional<int> ParseQualityOptions(int argc, char** argv, QualityOptions* o)
   std::string error;
   if (!cli::ParseOptions(argc, argv, options, cli::UnknownOptionQuoted, &positional, &help, &error))
     return cli::FailUsage(kCommand, error);
-  if (help) {
-    std::fputs(kUsage, stdout);
-    return cli::kExitOk;
-  }
+  if (help) return cli::WriteUsage(kCommand, kUsage);
   if (positional.size() > 1)
     return cli::FailUsage(kCommand, "one source at most, not \"" + positional[0] + "\" and \"" +
                                         positional[1] + "\"");

@@ -112,9 +112,10 @@ int Run(int argc, char** argv) {
     Fail(kCommand, error);
     return kExitUsage;
   }
-  if (help || o.output.empty()) {
-    std::fputs(kUsage, help ? stdout : stderr);
-    return help ? kExitOk : kExitUsage;
+  if (help) return WriteUsage(kCommand, kUsage);
+  if (o.output.empty()) {
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
   }
   IgnoreBrokenPipe();
   if (!WriteClip(o.output, o.format, o.frames, DrawTestPattern, &error))

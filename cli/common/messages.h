@@ -14,4 +14,9 @@ int Fail(std::string_view command, const std::string& message);
 // kExitUsage.
 int FailUsage(std::string_view command, const std::string& message);
 
+// The usage text asked for by -h / --help, on standard output. Returns kExitOk,
+// or kExitFailed after a message when it could not all be written (a full
+// disk, a closed pipe).
+int WriteUsage(std::string_view command, std::string_view usage);
+
 }  // namespace quorvel::cli

@@ -134,8 +134,7 @@ std::optional<int> StartCommand(std::string_view command, const std::string& usa
   std::string error;
   if (!parse(&help, &error)) return FailUsage(command, error);
   if (!help) return std::nullopt;
-  WriteText(stdout, usage);
-  return kExitOk;
+  return WriteUsage(command, usage);
 }
 
 }  // namespace quorvel::cli

@@ -258,6 +258,11 @@ for report in "" --json; do
   "$quorvel" compare -q $report m.y4m > /dev/full 2> err
   check "compare $report > /dev/full" 1 $? "cannot write the output: No space left on device"
 done
+# So is the usage text asked for.
+for command in "" compare; do
+  "$quorvel" $command --help > /dev/full 2> err
+  check "quorvel $command --help > /dev/full" 1 $? "cannot write the output: No space left on device"
+done
 (ulimit -f 64; "$quorvel" -q -v 0 big.y4m good.y4m 2> err)
 check "quorvel under ulimit -f" 1 $? "File too large"
 unchanged "quorvel under ulimit -f" good.y4m good.orig
