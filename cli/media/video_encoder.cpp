@@ -20,7 +20,8 @@ std::string Extension(const std::string& path) {
 
 bool TakesFfv1(const std::string& container) { return container != "mp4"; }
 
-// ffmpeg options that take no value (the "-no" forms of its switches too).
+// ffmpeg options that take no value, and the "-no" forms of its switches
+// ("-nostats"); other options may start so and take one ("-noise_reduction").
 bool TakesNoValue(const std::string& option) {
   static const char* const kSwitches[] = {"-an",
                                           "-vn",
@@ -47,11 +48,25 @@ bool TakesNoValue(const std::string& option) {
                                           "-dump",
                                           "-hex",
                                           "-re",
-                                          "-deinterlace"};
-  if (option.compare(0, 3, "-no") == 0) return true;
-  for (const char* s : kSwitches)
-    if (option == s) return true;
-  return false;
+                                          "-deinterlace",
+                                          "-nostdin"};
+  const auto isSwitch = [](const std::string& name) {
+    return std::any_of(std::begin(kSwitches), std::end(kSwitches),
+                       [&](const char* s) { return name == s; });
+  };
+  return isSwitch(option) || (option.compare(0, 3, "-no") == 0 && isSwitch("-" + option.substr(3)));
+}
+
+// Calls `visit(i)` for the index of each option among `words`, in order, the
+// word after it skipped as its value unless it takes none; stops with false
+// as soon as `visit` returns false.
+template <typename Visit>
+bool ForEachOption(const std::vector<std::string>& words, Visit visit) {
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (!visit(i)) return false;
+    if (!TakesNoValue(words[i])) ++i;
+  }
+  return true;
 }
 
 // Whether `option`, a stream specifier after it (":v", ":a:0") aside, is
@@ -146,7 +161,7 @@ bool SplitEncodeWords(const std::string& text, std::vector<std::string>* words,
                       std::string* error) {
   words->clear();
   if (!SplitWords(text, words, error)) return false;
-  for (size_t i = 0; i < words->size(); ++i) {
+  return ForEachOption(*words, [&](size_t i) {
     const std::string& w = (*words)[i];
     if (w.size() < 2 || w[0] != '-') {
       *error =
@@ -159,13 +174,12 @@ bool SplitEncodeWords(const std::string& text, std::vector<std::string>* words,
       *error = Tr("--encode: %1$s is not taken; the output's name and container are OUTPUT's", w);
       return false;
     }
-    if (TakesNoValue(w)) continue;
-    if (++i == words->size()) {
+    if (!TakesNoValue(w) && i + 1 == words->size()) {
       *error = Tr("--encode: %1$s needs a value", w);
       return false;
     }
-  }
-  return true;
+    return true;
+  });
 }
 
 std::vector<std::string> EncodeArguments(const EncodeJob& job) {
@@ -213,11 +227,7 @@ bool CheckEncodable(const EncodeJob& job, std::string* error) {
 }
 
 bool KeepsEveryFrame(const EncodeJob& job) {
-  for (size_t i = 0; i < job.encode.size(); ++i) {
-    if (ChangesTheFrames(job.encode[i])) return false;
-    if (!TakesNoValue(job.encode[i])) ++i;  // its value, whatever it says
-  }
-  return true;
+  return ForEachOption(job.encode, [&](size_t i) { return !ChangesTheFrames(job.encode[i]); });
 }
 
 bool CountVideoPackets(const FfmpegTools& tools, const std::string& path, int64_t* packets,

@@ -123,6 +123,9 @@ TEST(EncodeWords, SplitLikeAShellWithoutOne) {
       {"-x264-params a\\ b=1", {"-x264-params", "a b=1"}},
       {"-vf $(rm) -an", {"-vf", "$(rm)", "-an"}},
       {"-metadata \"\"", {"-metadata", ""}},
+      // A switch's "-no" form takes no value; other options may start so.
+      {"-nostats -noautorotate -an", {"-nostats", "-noautorotate", "-an"}},
+      {"-noise_reduction 100 -nostdin", {"-noise_reduction", "100", "-nostdin"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> words;
@@ -134,9 +137,10 @@ TEST(EncodeWords, SplitLikeAShellWithoutOne) {
 
 // No word may become a file of its own, name one, or change the container.
 TEST(EncodeWords, RefusesWhatWouldPickAFile) {
-  for (const char* text : {"out.mkv", "-c:v libx264 out.mkv", "-an out.mkv", "-crf", "-f avi", "-y",
-                           "-i x.mp4", "-pass 1", "-passlogfile /tmp/x", "-progress x",
-                           "-vstats_file x", "-metadata \"open", "-c:v 'open"}) {
+  for (const char* text :
+       {"out.mkv", "-c:v libx264 out.mkv", "-an out.mkv", "-crf", "-f avi", "-y", "-i x.mp4",
+        "-pass 1", "-passlogfile /tmp/x", "-progress x", "-vstats_file x", "-metadata \"open",
+        "-c:v 'open", "-noise_reduction", "-nostats out.mkv"}) {
     std::vector<std::string> words;
     std::string error;
     EXPECT_FALSE(SplitEncodeWords(text, &words, &error)) << text;
@@ -165,6 +169,8 @@ TEST(EncodeWords, WhichKeepEveryFrame) {
       {{"-fps_mode:v", "vfr"}, false},
       {{"-shortest"}, false},
       {{"-bsf:v", "noise=drop=1"}, false},
+      {{"-noise_reduction", "-r"}, true},
+      {{"-nostats", "-r", "10"}, false},
   };
   for (const auto& c : cases) {
     EncodeJob job;
