@@ -42,7 +42,9 @@
 #     or from START seconds.
 # With JSONDIR=DIR each stream's reports are kept there as
 # NAME.MAKER.json (and NAME.MAKER.other.json, the other spread's), for
-# looking into a row without making its set again.
+# looking into a row without making its set again. With KEEP=DIR the
+# clips are kept there too: each 4:4:4 source as NAME.y4m, each 4:2:0
+# stream as NAME.MAKER.420.y4m (its I tag removed, as compare read it).
 # With SOFT=1 every 4:4:4 source is first made 4:2:0 by ffmpeg and rebuilt
 # to 4:4:4 (by fields where interlaced): soft chroma, as much "4:4:4"
 # video has, having been 4:2:0 once. With ROWS=FILE the rows are also
@@ -55,6 +57,7 @@ inputs=()
 for input in "${@:2}"; do inputs+=("$(realpath "$input")"); done
 if [ -n "${JSONDIR:-}" ]; then JSONDIR=$(realpath -m "$JSONDIR"); mkdir -p "$JSONDIR"; fi
 if [ -n "${ROWS:-}" ]; then ROWS=$(realpath -m "$ROWS"); fi
+if [ -n "${KEEP:-}" ]; then KEEP=$(realpath -m "$KEEP"); mkdir -p "$KEEP"; fi
 cd "$(dirname "$0")/../.."
 build=${1:-build/release}
 quorvel=$build/quorvel
@@ -166,6 +169,7 @@ for entry in "${sources[@]}"; do
   makers="write-420 ffmpeg-whole"
   case $scan in p|still-p) interlaced=--progressive ;;
     *) interlaced=--interlaced; makers="write-420 ffmpeg-fields ffmpeg-whole" ;; esac
+  [ -z "${KEEP:-}" ] || cp "$src" "$KEEP/$name.y4m"
   for maker in $makers; do
     case $maker in
       write-420) "$quorvel" compare -q "$interlaced" --write-420 "$dir/m.y4m" "$src" > /dev/null ;;
@@ -173,6 +177,7 @@ for entry in "${sources[@]}"; do
       ffmpeg-whole) ff -i "$src" -vf format=yuv420p -f yuv4mpegpipe "$dir/m.y4m" ;;
     esac
     strip_tag "$dir/m.y4m" "$dir/s.y4m"
+    [ -z "${KEEP:-}" ] || cp "$dir/s.y4m" "$KEEP/$name.$maker.420.y4m"
     "$quorvel" compare -q --json --original "$src" "$dir/s.y4m" > "$dir/r.json"
     # A still or interlaced clip's rows hold both spreads; a progressive
     # one's the progressive spread alone: the other from a second run.
