@@ -114,6 +114,12 @@ def make_420(quorvel, maker, interlaced, source, out):
                         "yuv4mpegpipe", out], check=True)
 
 
+def true_psnr(setting):
+    """An exact rebuild's PSNR is infinite, null in JSON: no setting beats it."""
+    psnr = setting["trueChromaPsnr"]
+    return float("inf") if psnr is None else psnr
+
+
 def stream_figures(quorvel, clips, reports, name, maker, tmp):
     """Per setting of the report: its true PSNR and its block errors; the
     blocks' chroma detail and stand-in detail."""
@@ -137,9 +143,9 @@ def stream_figures(quorvel, clips, reports, name, maker, tmp):
         _, rebuilt = read_y4m(f"{tmp}/out.y4m")
         errors = sum(block_sums((cb.astype(np.float64) - t) ** 2, 2 * BLOCK)
                      for (_, cb, _), t in zip(rebuilt, stand_in))
-        settings.append((s["trueChromaPsnr"], errors))
-    truths = [s["trueChromaPsnr"] for s in report["settings"] + other if s["trueChromaPsnr"] is not None]
-    return dict(best=max(truths), advice=report["settings"][0]["trueChromaPsnr"],
+        settings.append((true_psnr(s), errors))
+    return dict(best=max(true_psnr(s) for s in report["settings"] + other),
+                advice=true_psnr(report["settings"][0]),
                 settings=settings, chroma=chroma_detail, stand_in=stand_in_detail)
 
 
@@ -177,7 +183,7 @@ def main():
             picks.update({f"alpha {a:g}": weighted_pick(f, a) for a in alphas})
             scan = "still" if "-still" in name else name.rsplit("-", 1)[1]
             for label, truth in picks.items():
-                short = f["best"] - (truth if truth is not None else -1e9)
+                short = 0.0 if truth == f["best"] else f["best"] - truth
                 shorts[label].append(short)
                 kinds[(maker, scan)][label].append(short)
     for label, s in shorts.items():
