@@ -2,7 +2,8 @@
 # The main job: builds the plug-in and the quorvel command, asks
 # `quorvel compare` which setting suits the built-in test clip (the table on
 # standard output, the picture in build/compare.png), then runs the filter
-# with that setting over the clip's 4:2:0 version.
+# with that setting over the clip's 4:2:0 version. The table is in English
+# whatever the locale, as the setting is read from its last line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -10,7 +11,7 @@ cmake --preset release >/dev/null
 cmake --build --preset release --target quorvel quorvel_cli
 out=build/release/demo
 mkdir -p "$out"
-build/release/quorvel compare --png build/compare.png --write-420 "$out/clip.y4m" | tee "$out/compare.txt"
+build/release/quorvel compare --lang en --png build/compare.png --write-420 "$out/clip.y4m" | tee "$out/compare.txt"
 setting=$(sed -n 's/^Recommended: .*(quorvel \([^;]*\);.*/\1/p' "$out/compare.txt")
 setting=${setting:--v 0}
 # shellcheck disable=SC2086  # the options are separate words
