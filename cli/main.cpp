@@ -1,4 +1,5 @@
-// quorvel: runs the chroma filter plug-in over YUV4MPEG2 streams.
+// quorvel: runs the chroma filter plug-in over 4:2:0 video (YUV4MPEG2, or any file ffmpeg
+// reads), writing YUV4MPEG2 or a container; `quorvel compare` says which setting suits a clip.
 #include <cstring>
 #include <new>
 #include <vector>

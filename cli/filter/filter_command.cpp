@@ -259,8 +259,9 @@ std::string FilterUsage() {
   return Tr(
       "usage: quorvel [options] INPUT OUTPUT\n"
       "       quorvel compare ...\n"
-      "Runs the chroma filter over 4:2:0 video and writes it as 4:4:4 YUV4MPEG2.\n"
-      "INPUT is a YUV4MPEG2 stream or any video file ffmpeg reads; INPUT and OUTPUT\n"
+      "Runs the chroma filter over 4:2:0 video and writes it as 4:4:4.\n"
+      "INPUT is a YUV4MPEG2 stream or any video file ffmpeg reads; OUTPUT is a\n"
+      "YUV4MPEG2 stream, or a container ffmpeg writes (see --encode). INPUT and OUTPUT\n"
       "are files, or - for standard input and output (YUV4MPEG2).\n"
       "  -v, --vertical N   vertical method 0..3 (0: off), or auto: the setting\n"
       "                     quorvel compare recommends (the default when no -v, -H\n"
