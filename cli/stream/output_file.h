@@ -9,7 +9,8 @@
 //   read-only attribute, or not writable by the user) is not replaced;
 // - a symbolic link is written through: its target is replaced, or created
 //   when the link dangles;
-// - "-" is standard output; an existing device or pipe is written directly.
+// - "-" is standard output, and so is another name of the file standard
+//   output goes to; an existing device or pipe is written directly.
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the temporary files before the
 // process ends (a signal ignored at start stays ignored, as under nohup);
 // SIGXFSZ is ignored, so a file-size limit is a write error like a full disk.

@@ -120,7 +120,10 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
   given_ = path;
   replaces_ = direct_ = isStdout_ = false;
   keptAttributes_ = 0;
-  if (path == "-") return OpenStandardOutput(error);
+  // Another name of the file standard output is redirected to is written as
+  // "-" is: appended to or replaced as the shell set it up, never replaced by
+  // a rename.
+  if (path == "-" || WritesToStandardOutput(path)) return OpenStandardOutput(error);
   const PathKind kind = KindOfPath(path);
   if (kind == PathKind::kDirectory) {
     *error = Tr("%1$s is a directory", path);

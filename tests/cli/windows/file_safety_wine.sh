@@ -4,10 +4,11 @@
 # it (case, ".\", '/' for '\', a full or "\\?\" path, a second drive letter for
 # the folder, an 8.3 short name, trailing dots and spaces, a hard link,
 # standard input or output redirected to it), is refused before anything is
-# read: status 2, both named. A read-only output is not replaced, whatever
-# kind of output it is: status 1. A replaced file keeps its attributes. After
-# every refusal, every file in the folder is as it was: contents, modes, and
-# no file more or less.
+# read: status 2, both named. An output that names the file standard output
+# is redirected to is written as "-" is (appended to after ">>"). A read-only
+# output is not replaced, whatever kind of output it is: status 1. A replaced
+# file keeps its attributes. After every refusal, every file in the folder is
+# as it was: contents, modes, and no file more or less.
 #   file_safety_wine.sh QUORVEL_EXE MAKE_TEST_CLIP_EXE EMULATOR...
 set -uo pipefail
 exe=$1
@@ -134,6 +135,32 @@ end_case "compare --write-420 - >> m.y4m" 2 $? \
 begin_case
 "$q" compare -q m.y4m >> m.y4m 2> "$dir/err"
 end_case "compare m.y4m >> m.y4m" 2 $? "the report (standard output) is the same file as the source m.y4m"
+
+# Another name of the file standard output is redirected to is written as "-"
+# is: appended to after ">>", emptied by cmd's ">", never replaced by a
+# rename.
+"$q" -q -v 0 a.y4m - > "$dir/filtered.y4m" 2> "$dir/err" || fail "a.y4m -: $(cat "$dir/err")"
+"$q" compare -q --write-420 - m.y4m > "$dir/420.y4m" 2> "$dir/err" ||
+  fail "compare --write-420 -: $(cat "$dir/err")"
+# as_standard_output STATUS NAME FILE EARLIER EXPECTED: the run NAME, which
+# ended with STATUS, succeeded, and FILE holds EARLIER then EXPECTED.
+as_standard_output() {
+  expect_status "$2" 0 "$1" "$dir/err"
+  cat "$4" "$5" | cmp -s - "$3" || fail "$2: $3 is not its earlier text then what \"-\" gets"
+  no_temps "$2"
+  rm -f "$3"
+}
+echo earlier > "$dir/earlier"
+: > "$dir/empty"
+cp "$dir/earlier" keep.y4m
+"$q" -q -v 0 a.y4m KEEP.Y4M >> keep.y4m 2> "$dir/err"
+as_standard_output $? "quorvel.exe a.y4m KEEP.Y4M >> keep.y4m" keep.y4m "$dir/earlier" "$dir/filtered.y4m"
+cp "$dir/earlier" log.y4m
+"$q" compare -q --write-420 'sub\..\LOG.Y4M' m.y4m >> log.y4m 2> "$dir/err"
+as_standard_output $? "compare --write-420 sub\\..\\LOG.Y4M >> log.y4m" log.y4m "$dir/earlier" "$dir/420.y4m"
+cp "$dir/earlier" o.y4m
+"$dir/cmd" /c "$(winpath "$exe") -q -v 0 a.y4m O.Y4M > o.y4m" 2> "$dir/err"
+as_standard_output $? "cmd /c quorvel.exe a.y4m O.Y4M > o.y4m" o.y4m "$dir/empty" "$dir/filtered.y4m"
 
 # --- Two outputs that are one file, whether it exists or is still to be made.
 two="are the same file"
