@@ -45,4 +45,9 @@ std::string ProgramFolder();
 // The last component of a path (after the last '/', or on Windows '\' or ':').
 std::string BaseName(const std::string& path);
 
+// The length in bytes of the longest start of the UTF-8 file name `name` that
+// takes at most `units` of what file systems limit names in: bytes on POSIX
+// systems; on Windows UTF-16 units, cut between characters.
+size_t FileNamePrefixBytes(const std::string& name, size_t units);
+
 }  // namespace quorvel::cli

@@ -50,4 +50,8 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+size_t FileNamePrefixBytes(const std::string& name, size_t units) {
+  return name.size() < units ? name.size() : units;
+}
+
 }  // namespace quorvel::cli

@@ -129,4 +129,18 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+size_t FileNamePrefixBytes(const std::string& name, size_t units) {
+  // A character of four UTF-8 bytes is a surrogate pair, two UTF-16 units.
+  size_t bytes = 0;
+  while (bytes < name.size()) {
+    const unsigned char lead = static_cast<unsigned char>(name[bytes]);
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    const size_t need = length == 4 ? 2 : 1;
+    if (need > units) break;
+    units -= need;
+    bytes = std::min<size_t>(bytes + length, name.size());
+  }
+  return bytes;
+}
+
 }  // namespace quorvel::cli

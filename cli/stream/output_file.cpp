@@ -21,8 +21,6 @@ namespace quorvel::cli {
 
 namespace {
 
-constexpr char kTempSuffix[] = ".quorvel-XXXXXX";
-
 // The temporary files of the run (a command writes a few at once), removed
 // if a signal ends it. A slot is filled before it is marked active and marked
 // inactive before it is reused, so the handler only sees whole paths.
@@ -113,13 +111,6 @@ bool ResolveLinks(const std::string& path, std::string* target, std::string* err
   }
   *error = Tr("%1$s: too many levels of symbolic links", path);
   return false;
-}
-
-std::string TemporaryNameFor(const std::string& target, long nameMax) {
-  const std::string folder = Folder(target);
-  const std::string name = target.substr(folder.size());
-  const long room = nameMax - 1 - long(sizeof(kTempSuffix) - 1);
-  return folder + "." + name.substr(0, size_t(room > 1 ? room : 1)) + kTempSuffix;
 }
 
 bool OutputFile::Open(const std::string& path, std::string* error) {

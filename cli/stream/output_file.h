@@ -104,7 +104,9 @@ int FlushWriteError(std::FILE* stream);
 bool ResolveLinks(const std::string& path, std::string* target, std::string* error);
 
 // The temporary name beside `target` used while writing it: ".NAME.quorvel-XXXXXX"
-// (for mkstemp), NAME cut so that the whole fits in `nameMax` bytes.
+// (the X's for mkstemp, or on Windows random letters), NAME cut so that the
+// whole fits in `nameMax` of the units file systems limit names in (bytes; on
+// Windows UTF-16 units, FileNamePrefixBytes in cli/common/system.h).
 std::string TemporaryNameFor(const std::string& target, long nameMax);
 
 }  // namespace quorvel::cli

@@ -25,6 +25,15 @@ bool OutputFile::OpenStandardOutput(std::string* error) {
   return true;
 }
 
+std::string TemporaryNameFor(const std::string& target, long nameMax) {
+  static constexpr char kSuffix[] = ".quorvel-XXXXXX";
+  const std::string name = BaseName(target);
+  const std::string folder = target.substr(0, target.size() - name.size());
+  const long room = nameMax - 1 - long(sizeof(kSuffix) - 1);
+  return folder + "." + name.substr(0, FileNamePrefixBytes(name, size_t(room > 1 ? room : 1))) +
+         kSuffix;
+}
+
 int FlushWriteError(std::FILE* stream) {
   if (std::fflush(stream) == 0 && !std::ferror(stream)) return 0;
   return errno != 0 ? errno : EIO;

@@ -72,16 +72,17 @@ bool Replaceable(const std::string& path, DWORD* attributes) {
   return true;
 }
 
-// A new file ".NAME.quorvel-XXXXXX" beside `target`, open for writing and
+// A new file ".NAME.quorvel-XXXXXX" beside `target` (NAME shortened to fit
+// the 255 UTF-16 units of a name on NTFS, FAT and ReFS), open for writing and
 // marked for deletion.
 HANDLE CreateTemporary(const std::string& target, std::string* temp, std::string* error) {
-  const std::string base = BaseName(target);
-  const std::string folder = target.substr(0, target.size() - base.size());
+  static constexpr long kNameMax = 255;
+  const std::string pattern = TemporaryNameFor(target, kNameMax);
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = folder + "." + base + ".quorvel-";
-    for (int i = 0; i < 6; ++i) name += kLetters[random() % 36];
+    std::string name = pattern;
+    for (size_t i = name.size() - 6; i < name.size(); ++i) name[i] = kLetters[random() % 36];
     const HANDLE h = CreateFileW(WideFromUtf8(name).c_str(), GENERIC_WRITE | DELETE,
                                  FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -69,6 +69,19 @@ mkdir "$dir/nul"
 expect_status "NUL" 0 $?
 [ -z "$(ls -A "$dir/nul")" ] || fail "writing NUL left: $(ls -A "$dir/nul")"
 
+# A name of up to 255 UTF-16 units works, new or replaced, as on Linux: the
+# temporary name beside it is shortened to fit. (ASCII: wine on ext4 also
+# limits names to 255 bytes.)
+long=$(printf 'n%.0s' $(seq 246)).y4m
+(cd "$dir" && "$mk" --size 32x16 --frames 2 "$long") 2> "$dir/err"
+expect_status "make_test_clip to a 250-character name" 0 $? "$dir/err"
+cmp -s "$dir/$long" "$dir/clip.y4m" || fail "make_test_clip to a 250-character name: wrong clip"
+(cd "$dir" && "$q" -q -v 2 clip.y4m "$long") 2> "$dir/err"
+expect_status "250-character name replaced" 0 $? "$dir/err"
+cmp -s "$dir/$long" "$dir/ascii.y4m" || fail "250-character name replaced: wrong output"
+rm -f "$dir/$long"
+no_temps "250-character names"
+
 # A run killed outright (no chance to clean up) leaves the earlier output as it
 # was and no temporary file: the system deletes it with the process.
 echo "old" > "$dir/keep.y4m"
