@@ -6,7 +6,9 @@
 
 namespace quorvel::host {
 
-// Returns a handle, or nullptr with a message in *error.
+// Loads the file `path` names, a relative one from the current folder (never
+// looked up in the system's or the program's folders). Returns a handle, or
+// nullptr with a message in *error.
 void* LoadSharedLibrary(const std::string& path, std::string* error);
 // Returns the address of an exported symbol, or nullptr.
 void* FindExport(void* library, const char* name);

@@ -14,10 +14,27 @@ std::wstring Wide(const std::string& utf8) {
   return wide;
 }
 
+// `path` made full against the current folder (GetFullPathNameW); `path`
+// itself where that fails.
+std::wstring FullPath(const std::wstring& path) {
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetFullPathNameW(path.c_str(), DWORD(full.size()), full.data(), nullptr);
+    if (n == 0) return path;
+    if (n < full.size()) {
+      full.resize(n);
+      return full;
+    }
+    full.resize(n);
+  }
+}
+
 }  // namespace
 
 void* LoadSharedLibrary(const std::string& path, std::string* error) {
-  HMODULE lib = LoadLibraryW(Wide(path).c_str());
+  // LoadLibrary would look a relative name up in the program's folder and the
+  // system's before the current folder.
+  HMODULE lib = LoadLibraryW(FullPath(Wide(path)).c_str());
   if (lib == nullptr && error != nullptr) {
     const DWORD code = GetLastError();
     *error = "cannot load " + path + " (error " + std::to_string(code) + ")";

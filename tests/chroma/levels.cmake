@@ -5,7 +5,8 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
   list(APPEND quorvel_levels avx2)
 endif()
 foreach(level IN LISTS quorvel_levels)
-  add_test(NAME plugin_through_export_${level} COMMAND quorvel_tests)
+  add_test(NAME plugin_through_export_${level} COMMAND quorvel_tests
+           WORKING_DIRECTORY ${plugin_tests_folder})
   set_tests_properties(plugin_through_export_${level} PROPERTIES ENVIRONMENT QUORVEL_CPU=${level})
 endforeach()
 

@@ -63,6 +63,20 @@ rm "$dir/クオーヴェル/quorvel64.dll"
 expect_status "no DLL" 1 $?
 expect_message "no DLL" "$dir/err" "quorvel: cannot load the plug-in: cannot load "
 
+# --plugin names a file as on Linux: a relative name is the file in the
+# current folder, never the DLL beside the program.
+mkdir "$dir/plugin"
+echo "not a DLL" > "$dir/plugin/quorvel64.dll"
+for name in quorvel64.dll ./quorvel64.dll '.\quorvel64.dll'; do
+  (cd "$dir/plugin" && "$q" -q --plugin "$name" ../clip.y4m o.y4m) 2> "$dir/err"
+  expect_status "--plugin $name" 1 $? "$dir/err"
+  expect_message "--plugin $name" "$dir/err" "quorvel: cannot load the plug-in: cannot load $name"
+done
+cp "$(dirname "$exe")/quorvel64.dll" "$dir/plugin/quorvel64.dll"
+(cd "$dir" && "$q" -q -v 2 --plugin plugin/quorvel64.dll clip.y4m plugin/o.y4m) 2> "$dir/err"
+expect_status "--plugin plugin/quorvel64.dll" 0 $? "$dir/err"
+cmp -s "$dir/plugin/o.y4m" "$dir/ascii.y4m" || fail "--plugin plugin/quorvel64.dll: wrong output"
+
 # NUL, Windows' /dev/null, is written directly: nothing is made beside it.
 mkdir "$dir/nul"
 (cd "$dir/nul" && "$q" -q ../clip.y4m NUL)
