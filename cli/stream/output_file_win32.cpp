@@ -37,9 +37,9 @@ std::string SystemMessage(DWORD code) {
   if (n == 0) n = systemText(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), &text);
   std::wstring message = n > 0 ? std::wstring(text, n) : L"error " + std::to_wstring(code);
   if (text != nullptr) LocalFree(text);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
-                              message.back() == L'.' || message.back() == L' '))
-    message.pop_back();
+  // Without its line end and its full stop (English ".", Japanese U+3002
+  // "。"): the messages it goes into punctuate it.
+  message.erase(message.find_last_not_of(L"\r\n .\x3002") + 1);
   return Utf8FromWide(message);
 }
 

@@ -35,6 +35,22 @@ grep -qF 'quorvel: --vertical takes 0, 1, 2, 3 or auto, not "9"' "$dir/err" ||
 printf '%s\n%s\n' "$japanese" "使い方は 'quorvel --help' で表示できます。" > "$dir/expected"
 cmp -s "$dir/err" "$dir/expected" || fail "redirected: $(od -c "$dir/err" | head -5)"
 
+# Windows' own error texts lose their full stop, English or Japanese, where a
+# message goes on after them. The file cmd holds open as standard input
+# cannot be renamed onto.
+wrap cmd "$dir/cmd" --caller-locale
+"$dir/make_test_clip" --size 32x16 --frames 2 "$dir/a.y4m" || fail "make_test_clip"
+while IFS='|' read -r lang expected; do
+  echo held > "$dir/held.y4m"
+  (cd "$dir" && "$dir/cmd" /c "$(winpath "$exe") --lang $lang -q -v 0 a.y4m HELD.Y4M < held.y4m") \
+    2> "$dir/err"
+  expect_status "--lang $lang, a system error" 1 $? "$dir/err"
+  expect_message "--lang $lang, a system error" "$dir/err" "$expected"
+done << 'EOF'
+en|: Access denied; HELD.Y4M was left as it was
+ja|: アクセスが拒否されました。HELD.Y4M は元のまま残しました
+EOF
+
 # A console (wine makes one on a terminal): the text arrives whole, through
 # the console's wide-character output, although the console's code page is
 # not UTF-8. `script` gives the program a terminal; the console's own
