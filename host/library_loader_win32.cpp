@@ -14,6 +14,27 @@ std::wstring Wide(const std::string& utf8) {
   return wide;
 }
 
+// The system's text for `code` in the user's Windows UI language, without its
+// line end and full stop (English ".", Japanese U+3002 "。"); "" where the
+// system has none, or only one with a place for a name ("%1 is not a valid
+// Win32 application").
+std::string SystemText(DWORD code) {
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring wide = n > 0 ? std::wstring(text, n) : L"";
+  if (text != nullptr) LocalFree(text);
+  wide.erase(wide.find_last_not_of(L"\r\n .\x3002") + 1);
+  if (wide.empty() || wide.find(L'%') != std::wstring::npos) return "";
+  const int bytes =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string utf8(size_t(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), utf8.data(), bytes, nullptr,
+                      nullptr);
+  return utf8;
+}
+
 // `path` made full against the current folder (GetFullPathNameW); `path`
 // itself where that fails.
 std::wstring FullPath(const std::wstring& path) {
@@ -34,10 +55,13 @@ std::wstring FullPath(const std::wstring& path) {
 void* LoadSharedLibrary(const std::string& path, std::string* error) {
   // LoadLibrary would look a relative name up in the program's folder and the
   // system's before the current folder.
-  HMODULE lib = LoadLibraryW(FullPath(Wide(path)).c_str());
+  const std::wstring full = FullPath(Wide(path));
+  HMODULE lib = LoadLibraryW(full.c_str());
   if (lib == nullptr && error != nullptr) {
     const DWORD code = GetLastError();
-    *error = "cannot load " + path + " (error " + std::to_string(code) + ")";
+    const std::string text = SystemText(code);
+    *error = "cannot load " + path + (text.empty() ? "" : ": " + text) + " (error " +
+             std::to_string(code) + ")";
     // The other DLL of the release: the 32-bit plug-in for the host.
     if (code == ERROR_BAD_EXE_FORMAT)
       *error += ": not a DLL for this program's processor (the 32-bit plug-in?)";

@@ -58,10 +58,20 @@ wrap "$dir/クオーヴェル/quorvel.exe" "$dir/moved"
 (cd "$dir/elsewhere" && "$dir/moved" -q -v 2 ../clip.y4m moved.y4m)
 expect_status "own folder" 0 $?
 cmp -s "$dir/elsewhere/moved.y4m" "$dir/ascii.y4m" || fail "output of the moved program differs"
-rm "$dir/クオーヴェル/quorvel64.dll"
-"$dir/moved" -q "$dir/clip.y4m" "$dir/o.y4m" 2> "$dir/err"
-expect_status "no DLL" 1 $?
-expect_message "no DLL" "$dir/err" "quorvel: cannot load the plug-in: cannot load "
+# The system's text says why, in the user's language (a folder named in
+# ASCII, which wine opens in any locale).
+mkdir "$dir/alone"
+cp "$exe" "$dir/alone/"
+wrap "$dir/alone/quorvel.exe" "$dir/alone/quorvel" --caller-locale
+missing="cannot load $(winpath "$dir/alone")\\quorvel64.dll"
+while IFS='|' read -r locale expected; do
+  LC_ALL=$locale "$dir/alone/quorvel" -q "$dir/clip.y4m" "$dir/o.y4m" 2> "$dir/err"
+  expect_status "no DLL, $locale" 1 $? "$dir/err"
+  expect_message "no DLL, $locale" "$dir/err" "${expected/NAME/$missing}"
+done << 'EOF'
+C.UTF-8|quorvel: cannot load the plug-in: NAME: Module not found (error 126)
+ja_JP.UTF-8|quorvel: プラグインを読み込めません: NAME: モジュールが見つかりません (error 126)
+EOF
 
 # --plugin names a file as on Linux: a relative name is the file in the
 # current folder, never the DLL beside the program.
