@@ -8,7 +8,7 @@
 //   attributes); a file that is read-only (no write permission bit or the
 //   read-only attribute, or not writable by the user) is not replaced;
 // - a symbolic link is written through: its target is replaced, or created
-//   when the link dangles;
+//   when the link dangles (on Windows the link itself is replaced);
 // - "-" is standard output, and so is another name of the file standard
 //   output goes to; an existing device or pipe is written directly.
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the temporary files before the
