@@ -35,11 +35,13 @@ class OutputFile {
   // written (a folder, a read-only file, a folder where no file can be made).
   bool Open(const std::string& path, std::string* error);
   std::FILE* Stream() const { return stream_; }
-  // As Open, for a file another program writes (ffmpeg): this process's
-  // stream is closed at once, and the program writes ProgramPath(), the
-  // temporary file (or the output itself when that is a device or a pipe);
-  // Commit then gives it the output's name as for any output. Standard
-  // output is refused.
+  // As Open, for a file another program writes (ffmpeg): the program writes
+  // ProgramPath(), the temporary file (or the output itself when that is a
+  // device or a pipe); Commit then gives it the output's name as for any
+  // output. This process writes nothing: its stream of a temporary file is
+  // closed at once, that of a device or a pipe held open until Commit or
+  // Discard, so that a pipe's reader waits for the program. Standard output
+  // is refused.
   bool OpenForProgram(const std::string& path, std::string* error);
   const std::string& ProgramPath() const { return temp_.empty() ? given_ : temp_; }
   // Whether the output is written to a temporary file beside it, not

@@ -40,7 +40,11 @@ int FlushWriteError(std::FILE* stream) {
 }
 
 bool OutputFile::Commit(std::string* error) {
-  if (byProgram_) return CommitProgramFile(error);
+  if (byProgram_) {
+    if (stream_ != nullptr) std::fclose(stream_);
+    stream_ = nullptr;
+    return CommitProgramFile(error);
+  }
   if (stream_ == nullptr) {
     *error = Tr("the output is not open");
     return false;
@@ -63,10 +67,14 @@ bool OutputFile::OpenForProgram(const std::string& path, std::string* error) {
     return false;
   }
   if (!Open(path, error)) return false;
+  byProgram_ = true;
+  // A device or a pipe stays open here until Commit or Discard: a pipe's
+  // reader sees the end of the stream once no writer holds it, and would be
+  // gone before the program opens it.
+  if (direct_) return true;
   HandOverTemporary();
   std::fclose(stream_);
   stream_ = nullptr;
-  byProgram_ = true;
   return true;
 }
 

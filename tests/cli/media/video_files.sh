@@ -119,6 +119,15 @@ for out in p10.mkv:p10.nut bff.mpg:bff.mov bff.mpg:bff.MP4 bff.mpg:bff.avi; do
   "$quorvel" -q -v 1 "${out%:*}" direct.y4m
   [ "$(frames_of back.y4m)" = "$(frames_of direct.y4m)" ] || fail "$out: not lossless"
 done
+# A named pipe is written directly: its reader gets the whole container.
+mkfifo fifo.mkv
+timeout 120 cat fifo.mkv > from_fifo.mkv &
+reader=$!
+timeout 120 "$quorvel" -q -v 3 -H tff.mpg fifo.mkv
+expect_status "a named pipe .mkv" 0 $?
+wait "$reader"
+ffmpeg -v error -nostdin -i from_fifo.mkv -f yuv4mpegpipe -strict -1 - > back.y4m
+[ "$(frames_of back.y4m)" = "$(frames_of tff.mpg.y4m)" ] || fail "a named pipe .mkv: not the filtered frames"
 "$quorvel" -q p10.mkv p10.mov 2> err
 expect_status "flac into .mov" 1 $?
 expect_message "flac into .mov" err "ffmpeg could not write p10.mov: flac only supported in MP4."
