@@ -8,10 +8,13 @@ namespace quorvel::cli {
 // QUORVEL_PLUGIN_FILE: the plug-in's file name, from the build.
 std::string DefaultPluginPath() { return ProgramFolder() + QUORVEL_PLUGIN_FILE; }
 
+NamedFile PluginFile(const std::string& path) {
+  return {Tr("the plug-in"), path.empty() ? DefaultPluginPath() : path};
+}
+
 std::unique_ptr<host::PluginHost> LoadPlugin(const std::string& path, std::string* error) {
   std::string why;
-  std::unique_ptr<host::PluginHost> plugin =
-      host::PluginHost::Open(path.empty() ? DefaultPluginPath() : path, &why);
+  std::unique_ptr<host::PluginHost> plugin = host::PluginHost::Open(PluginFile(path).path, &why);
   if (!plugin) *error = Tr("cannot load the plug-in: %1$s", why);
   return plugin;
 }

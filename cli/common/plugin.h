@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/stream/same_file.h"
 #include "host/plugin_host.h"
 
 namespace quorvel::cli {
@@ -12,6 +13,10 @@ namespace quorvel::cli {
 // Windows) in the folder of the running program; just its name if that folder
 // cannot be found.
 std::string DefaultPluginPath();
+
+// The plug-in a run loads for --plugin `path` (empty: DefaultPluginPath()),
+// as one of the files it reads: no output may be it.
+NamedFile PluginFile(const std::string& path);
 
 // The plug-in at `path` (empty: DefaultPluginPath()); null with
 // "cannot load the plug-in: ..." in *error.

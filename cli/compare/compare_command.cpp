@@ -61,11 +61,13 @@ std::vector<NamedFile> Outputs(const CompareOptions& o) {
   return outputs;
 }
 
-// Every file the command reads.
+// Every file the command reads: the plug-in too, unless it writes the
+// built-in clip, which loads none.
 std::vector<NamedFile> Inputs(const CompareOptions& o) {
   std::vector<NamedFile> inputs;
   if (!o.source.empty()) inputs.push_back({Tr("the source"), o.source});
   if (!o.original.empty()) inputs.push_back({"--original", o.original});
+  if (o.writeClip.empty()) inputs.push_back(PluginFile(o.plugin));
   return inputs;
 }
 

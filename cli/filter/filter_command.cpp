@@ -360,10 +360,11 @@ int RunFilter(int argc, char** argv) {
     return ParseFilterOptions(argc, argv, &options, help, error);
   };
   if (const std::optional<int> stop = StartCommand(kCommand, FilterUsage(), parse)) return *stop;
-  // No output may be the file read: it would be replaced by its own result.
+  // No output may be a file read (the input, the plug-in): it would be
+  // replaced by its own result.
   std::string distinctError;
-  if (!CheckFilesDistinct({{Tr("the input"), options.input}}, {{Tr("the output"), options.output}},
-                          &distinctError)) {
+  if (!CheckFilesDistinct({{Tr("the input"), options.input}, PluginFile(options.plugin)},
+                          {{Tr("the output"), options.output}}, &distinctError)) {
     Fail(kCommand, distinctError);
     return kExitUsage;
   }

@@ -103,6 +103,31 @@ check "compare --write-420 - >> m.y4m" 2 $? "is the same file as the source"
 check "compare s420.y4m >> s420.y4m" 2 $? "the report (standard output) is the same file as the source"
 "$quorvel" compare -q --original m.y4m s420.y4m >> m.y4m 2> err
 check "compare --original m.y4m >> m.y4m" 2 $? "the report (standard output) is the same file as --original"
+# The plug-in is read by every run but --write-clip's, from --plugin or
+# beside the program (here a copy of both).
+mkdir bin
+cp "$quorvel" "$(dirname "$quorvel")/libquorvel.so" bin/
+cp bin/libquorvel.so p.so
+cp p.so plugin.orig
+ln -s bin/libquorvel.so plugin-link.mkv
+plugin_same=(
+  "-q -v 1 --plugin p.so a.y4m p.so"
+  "-q -v 1 --plugin p.so a.y4m ./p.so"
+  "-q -v 1 a.y4m bin/libquorvel.so"
+  "-q a.y4m bin/libquorvel.so"
+  "-q -v 1 a.y4m plugin-link.mkv"
+  "compare -q --png bin/libquorvel.so m.y4m"
+  "compare -q --plugin p.so --write-420 p.so m.y4m"
+)
+for args in "${plugin_same[@]}"; do
+  # shellcheck disable=SC2086
+  bin/quorvel $args > out 2> err
+  check "quorvel $args" 2 $? "is the same file as the plug-in"
+done
+bin/quorvel compare -q m.y4m >> bin/libquorvel.so 2> err
+check "compare m.y4m >> the plug-in" 2 $? "the report (standard output) is the same file as the plug-in"
+unchanged "the plug-in" p.so plugin.orig
+unchanged "the plug-in" bin/libquorvel.so plugin.orig
 unchanged "same file" a.y4m a.orig
 unchanged "same file" m.y4m m.orig
 unchanged "same file" s420.y4m s420.orig
