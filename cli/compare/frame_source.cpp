@@ -146,7 +146,17 @@ bool FrameSource::ReadBySeeking(
     }
     return true;
   }
-  if (ReadFramesBySeeking(media_.tools, path_, facts_, seekPlan_, frames, each, error)) return true;
+  // A frame sought into a part of another size comes at its own size.
+  auto sized = [&](int64_t n, const Planes& frame, std::string* e) {
+    if (frame.width == format_.width && frame.height == format_.height) return each(n, frame, e);
+    *e =
+        Tr("the picture size changes part-way (frame %1$d is %2$dx%3$d, the first %4$dx%5$d); "
+           "frames are never rescaled",
+           n, frame.width, frame.height, format_.width, format_.height);
+    return false;
+  };
+  if (ReadFramesBySeeking(media_.tools, path_, facts_, seekPlan_, frames, sized, error))
+    return true;
   *error = name_ + ": " + *error;
   return false;
 }
@@ -170,6 +180,12 @@ Y4mReader::Result FrameSource::Next(Planes* frame, std::string* error) {
     return Y4mReader::Result::kFrame;
   }
   Y4mReader::Result r = reader_->ReadFrame(frame, error);
+  // ffmpeg writes whole frames: where its stream ends inside one, ffmpeg
+  // failed there, and the stream was not cut short.
+  std::string reason;
+  if (r == Y4mReader::Result::kError && reader_->EndedInsideFrame() &&
+      !InputEndedWell(in_, &reason))
+    decoderFailed_ = true;
   if (r == Y4mReader::Result::kEnd && !InputEndedWell(in_, error)) r = Y4mReader::Result::kError;
   if (r == Y4mReader::Result::kError) *error = name_ + ": " + InputFailure(in_, *error);
   return r;

@@ -52,10 +52,13 @@ class FrameSource : public FrameReader {
   // kFrame with the next frame in *frame, kEnd, or kError with a message
   // that starts with the name.
   Y4mReader::Result Next(Planes* frame, std::string* error) override;
-  bool EndedInsideFrame() const override { return reader_ && reader_->EndedInsideFrame(); }
+  // Not where ffmpeg failed inside the frame: that is its error.
+  bool EndedInsideFrame() const override {
+    return reader_ && reader_->EndedInsideFrame() && !decoderFailed_;
+  }
 
  private:
-  bool builtIn_ = false, interlaced_ = false;
+  bool builtIn_ = false, interlaced_ = false, decoderFailed_ = false;
   int64_t next_ = 0, framesAtMost_ = 0;
   int64_t seekLength_ = -1;  // LengthForSeeking's answer once asked (0: none)
   SeekPlan seekPlan_;        // a video file's, once LengthForSeeking has asked

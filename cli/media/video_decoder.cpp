@@ -38,8 +38,11 @@ std::vector<std::string> DecodeArguments(const std::string& path, const StreamFa
   return {"-nostdin", "-hide_banner", "-loglevel", "error", "-i", FileUrl(path), "-map",
           "0:" + std::to_string(facts.index),
           // Each decoded frame once, neither repeated nor dropped for a rate.
-          "-fps_mode", "passthrough", "-f", "yuv4mpegpipe", "-pix_fmt", Y4mPixelFormat(facts),
-          "-strict", "-1", "pipe:1"};
+          "-fps_mode", "passthrough",
+          // Frames at the size they are decoded: one of another size than
+          // the first ends ffmpeg with an error, never a rescaled frame.
+          "-autoscale", "0", "-f", "yuv4mpegpipe", "-pix_fmt", Y4mPixelFormat(facts), "-strict",
+          "-1", "pipe:1"};
 }
 
 bool StartDecoder(const FfmpegTools& tools, const std::string& path, const StreamFacts& facts,

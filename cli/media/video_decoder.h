@@ -1,6 +1,7 @@
 // A video file decoded by ffmpeg into the YUV4MPEG2 stream the commands read:
 // 4:2:0 at the stream's own depth, its samples as decoded (no change of range
-// or siting on the way), every decoded frame once and in order.
+// or siting on the way, nor of size: a frame of another size than the first
+// fails the decoding there), every decoded frame once and in order.
 #pragma once
 
 #include <string>

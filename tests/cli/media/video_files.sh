@@ -100,6 +100,30 @@ head -c $(($(stat -c %s h264i.ts) / 2)) h264i.ts > cut.ts
 expect_status "cut short" 0 $?
 n=$(grep -c FRAME cut.y4m)
 [ "$n" -ge 1 ] && [ "$n" -lt 8 ] || fail "cut short: $n frames"
+# A file whose picture size changes part-way is never rescaled: the frames
+# before the change as the first part's own, then ffmpeg's error, status 1.
+# compare fails there too, reading in turn (the short file) or by seeking
+# (the long one, sought into its second part).
+parts() {  # parts NAME SECONDS
+  ffmpeg -v error -nostdin -y -f lavfi -i "testsrc2=s=128x96:r=25:d=$2" -c:v mpeg2video -g 12 \
+    "$1.1.ts" &&
+    ffmpeg -v error -nostdin -y -f lavfi -i "testsrc2=s=176x144:r=25:d=$2" -c:v mpeg2video -g 12 \
+      -output_ts_offset "$2" "$1.2.ts" &&
+    cat "$1.1.ts" "$1.2.ts" > "$1.ts" || fail "ffmpeg could not make $1.ts"
+}
+parts resized 0.32
+parts long_resized 40
+"$quorvel" -q -v 1 resized.1.ts first.y4m
+"$quorvel" -q -v 1 resized.ts resized.y4m 2> err
+expect_status "size changes" 1 $? err
+expect_message "size changes" err "complete frames before it were written to resized.y4m"
+[ "$(grep -c FRAME resized.y4m)" -ge 1 ] && cmp -s -n "$(stat -c %s resized.y4m)" resized.y4m first.y4m ||
+  fail "size changes: resized.y4m is not the first part's frames"
+for f in resized.ts long_resized.ts; do
+  "$quorvel" compare -q "$f" > out 2> err
+  expect_status "compare, size changes in $f" 1 $? err
+done
+expect_message "compare, sought" err "the picture size changes part-way"
 # No ffmpeg is left behind by a run that stops early.
 "$quorvel" -q "$dir/h264i.ts" - 2> /dev/null | head -c 10 > /dev/null
 outlives "file:$dir/h264i.ts" && fail "an ffmpeg outlived its run"
