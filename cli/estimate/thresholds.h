@@ -22,7 +22,7 @@ constexpr double kLumaTie = 0.1;
 // dB below which vertical 3 first on the estimate that ranks yields to plain
 // vertical repetition (the same horizontal pass and spread): the luma,
 // sharper than the chroma, leans to interpolating. Not on moving interlaced
-// video made by fields (RankingRules). Leads this small were up to 0.44 dB
+// video made by fields (RankingRules). Leads this small were up to 0.45 dB
 // wrong, and right by 0.05 dB at most.
 constexpr double kRepetitionTie = 0.15;
 
