@@ -54,8 +54,12 @@ std::wstring FullPath(const std::wstring& path) {
 
 void* LoadSharedLibrary(const std::string& path, std::string* error) {
   // LoadLibrary would look a relative name up in the program's folder and the
-  // system's before the current folder.
-  const std::wstring full = FullPath(Wide(path));
+  // system's before the current folder, and add ".dll" to a name without an
+  // extension; a final "." tells it the name is whole.
+  std::wstring full = FullPath(Wide(path));
+  const size_t name = full.find_last_of(L"\\/");
+  if (full.find(L'.', name == std::wstring::npos ? 0 : name + 1) == std::wstring::npos)
+    full += L'.';
   HMODULE lib = LoadLibraryW(full.c_str());
   if (lib == nullptr && error != nullptr) {
     const DWORD code = GetLastError();

@@ -86,6 +86,12 @@ cp "$(dirname "$exe")/quorvel64.dll" "$dir/plugin/quorvel64.dll"
 (cd "$dir" && "$q" -q -v 2 --plugin plugin/quorvel64.dll clip.y4m plugin/o.y4m) 2> "$dir/err"
 expect_status "--plugin plugin/quorvel64.dll" 0 $? "$dir/err"
 cmp -s "$dir/plugin/o.y4m" "$dir/ascii.y4m" || fail "--plugin plugin/quorvel64.dll: wrong output"
+# A name without an extension is that file, not NAME.dll (which the same-file
+# check would not see as the plug-in).
+cp "$dir/plugin/quorvel64.dll" "$dir/plugin/plug.dll"
+(cd "$dir/plugin" && "$q" -q -v 2 --plugin plug ../clip.y4m o2.y4m) 2> "$dir/err"
+expect_status "--plugin plug, only plug.dll there" 1 $? "$dir/err"
+[ ! -e "$dir/plugin/o2.y4m" ] || fail "--plugin plug: an output was made"
 
 # NUL, Windows' /dev/null, is written directly: nothing is made beside it.
 mkdir "$dir/nul"
