@@ -182,6 +182,8 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
 
 void OutputFile::HandOverTemporary() {}
 
+bool OutputFile::HoldsDirectOutput() { return true; }
+
 // The file a program wrote, to disk before it takes the output's name.
 bool OutputFile::CommitProgramFile(std::string* error) {
   byProgram_ = false;

@@ -39,9 +39,8 @@ class OutputFile {
   // ProgramPath(), the temporary file (or the output itself when that is a
   // device or a pipe); Commit then gives it the output's name as for any
   // output. This process writes nothing: its stream of a temporary file is
-  // closed at once, that of a device or a pipe held open until Commit or
-  // Discard, so that a pipe's reader waits for the program. Standard output
-  // is refused.
+  // closed at once; that of a device or a pipe as HoldsDirectOutput says.
+  // Standard output is refused.
   bool OpenForProgram(const std::string& path, std::string* error);
   const std::string& ProgramPath() const { return temp_.empty() ? given_ : temp_; }
   // Whether the output is written to a temporary file beside it, not
@@ -79,6 +78,12 @@ class OutputFile {
   // The system's own step before the temporary file is closed for the
   // program that writes it (Windows: the mark that deletes it on close cleared).
   void HandOverTemporary();
+  // Whether this process holds a device or a pipe open while the program
+  // writes it, until Commit or Discard. POSIX: yes, as a pipe's reader sees
+  // the end of the stream once no writer holds it, and would be gone before
+  // the program opens it. Windows: no, as opening a named pipe takes one of
+  // its instances, which the program needs.
+  static bool HoldsDirectOutput();
   bool CommitProgramFile(std::string* error);
   bool RenameIntoPlace(std::string* error);
 

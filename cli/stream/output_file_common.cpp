@@ -68,10 +68,7 @@ bool OutputFile::OpenForProgram(const std::string& path, std::string* error) {
   }
   if (!Open(path, error)) return false;
   byProgram_ = true;
-  // A device or a pipe stays open here until Commit or Discard: a pipe's
-  // reader sees the end of the stream once no writer holds it, and would be
-  // gone before the program opens it.
-  if (direct_) return true;
+  if (direct_ && HoldsDirectOutput()) return true;
   HandOverTemporary();
   std::fclose(stream_);
   stream_ = nullptr;

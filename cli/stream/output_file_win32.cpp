@@ -172,6 +172,8 @@ void OutputFile::HandOverTemporary() {
     MarkForDeletion(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream_))), false);
 }
 
+bool OutputFile::HoldsDirectOutput() { return false; }
+
 bool OutputFile::CommitProgramFile(std::string* error) {
   byProgram_ = false;
   return RenameIntoPlace(error);
