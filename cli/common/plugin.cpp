@@ -12,6 +12,14 @@ NamedFile PluginFile(const std::string& path) {
   return {Tr("the plug-in"), path.empty() ? DefaultPluginPath() : path};
 }
 
+std::vector<NamedFile> RunFiles(const std::string& path, bool loadsPlugin) {
+  std::vector<NamedFile> files;
+  const std::string program = ProgramFile();
+  if (!program.empty()) files.push_back({Tr("the program"), program});
+  if (loadsPlugin) files.push_back(PluginFile(path));
+  return files;
+}
+
 std::unique_ptr<host::PluginHost> LoadPlugin(const std::string& path, std::string* error) {
   std::string why;
   std::unique_ptr<host::PluginHost> plugin = host::PluginHost::Open(PluginFile(path).path, &why);

@@ -1,8 +1,10 @@
-// Where the commands find the plug-in, and loading it.
+// Where the commands find the plug-in, and loading it; the files a run reads
+// besides its video.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/stream/same_file.h"
 #include "host/plugin_host.h"
@@ -17,6 +19,11 @@ std::string DefaultPluginPath();
 // The plug-in a run loads for --plugin `path` (empty: DefaultPluginPath()),
 // as one of the files it reads: no output may be it.
 NamedFile PluginFile(const std::string& path);
+
+// The files a run reads besides its video, which no output may be: the
+// program itself, and the plug-in for --plugin `path` where the run loads
+// one (`loadsPlugin`).
+std::vector<NamedFile> RunFiles(const std::string& path, bool loadsPlugin);
 
 // The plug-in at `path` (empty: DefaultPluginPath()); null with
 // "cannot load the plug-in: ..." in *error.

@@ -38,6 +38,9 @@ void WriteText(std::FILE* stream, std::string_view utf8);
 // of LC_ALL, LC_MESSAGES and LANG, or "".
 std::string UserLocale();
 
+// The running program's own file, or "" when it cannot be found.
+std::string ProgramFile();
+
 // The folder of the running program with its trailing separator, or "" when
 // it cannot be found.
 std::string ProgramFolder();

@@ -36,11 +36,14 @@ std::string UserLocale() {
   return "";
 }
 
-std::string ProgramFolder() {
+std::string ProgramFile() {
   char exe[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-  if (n <= 0) return "";
-  const std::string path(exe, static_cast<size_t>(n));
+  return n <= 0 ? "" : std::string(exe, static_cast<size_t>(n));
+}
+
+std::string ProgramFolder() {
+  const std::string path = ProgramFile();
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }

@@ -109,19 +109,23 @@ std::string UserLocale() {
   return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE ? "ja" : "en";
 }
 
-std::string ProgramFolder() {
+std::string ProgramFile() {
   std::wstring exe(MAX_PATH, L'\0');
   for (;;) {
     const DWORD n = GetModuleFileNameW(nullptr, exe.data(), DWORD(exe.size()));
     if (n == 0) return "";
     if (n < exe.size()) {
       exe.resize(n);
-      break;
+      return Utf8FromWide(exe);
     }
     exe.resize(exe.size() * 2);
   }
-  const size_t slash = exe.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? "" : Utf8FromWide(exe.substr(0, slash + 1));
+}
+
+std::string ProgramFolder() {
+  const std::string exe = ProgramFile();
+  const size_t slash = exe.find_last_of("\\/");
+  return slash == std::string::npos ? "" : exe.substr(0, slash + 1);
 }
 
 std::string BaseName(const std::string& path) {

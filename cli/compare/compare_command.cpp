@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/clip/synthetic_clip.h"
@@ -67,7 +68,7 @@ std::vector<NamedFile> Inputs(const CompareOptions& o) {
   std::vector<NamedFile> inputs;
   if (!o.source.empty()) inputs.push_back({Tr("the source"), o.source});
   if (!o.original.empty()) inputs.push_back({"--original", o.original});
-  if (o.writeClip.empty()) inputs.push_back(PluginFile(o.plugin));
+  for (NamedFile& file : RunFiles(o.plugin, o.writeClip.empty())) inputs.push_back(std::move(file));
   return inputs;
 }
 

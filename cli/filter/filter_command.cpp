@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "cli/common/media_options.h"
@@ -360,11 +361,12 @@ int RunFilter(int argc, char** argv) {
     return ParseFilterOptions(argc, argv, &options, help, error);
   };
   if (const std::optional<int> stop = StartCommand(kCommand, FilterUsage(), parse)) return *stop;
-  // No output may be a file read (the input, the plug-in): it would be
-  // replaced by its own result.
+  // No output may be a file read (the input, the program, the plug-in): it
+  // would be replaced by its own result.
+  std::vector<NamedFile> inputs = {{Tr("the input"), options.input}};
+  for (NamedFile& file : RunFiles(options.plugin, true)) inputs.push_back(std::move(file));
   std::string distinctError;
-  if (!CheckFilesDistinct({{Tr("the input"), options.input}, PluginFile(options.plugin)},
-                          {{Tr("the output"), options.output}}, &distinctError)) {
+  if (!CheckFilesDistinct(inputs, {{Tr("the output"), options.output}}, &distinctError)) {
     Fail(kCommand, distinctError);
     return kExitUsage;
   }

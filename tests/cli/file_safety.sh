@@ -126,6 +126,21 @@ for args in "${plugin_same[@]}"; do
 done
 bin/quorvel compare -q m.y4m >> bin/libquorvel.so 2> err
 check "compare m.y4m >> the plug-in" 2 $? "the report (standard output) is the same file as the plug-in"
+# So is the program itself, by every run.
+cp bin/quorvel program.orig
+ln bin/quorvel quorvel-link.y4m
+program_same=(
+  "-q -v 1 a.y4m bin/quorvel"
+  "-q a.y4m quorvel-link.y4m"
+  "compare -q --write-420 bin/quorvel m.y4m"
+  "compare -q --write-clip bin/quorvel"
+)
+for args in "${program_same[@]}"; do
+  # shellcheck disable=SC2086
+  bin/quorvel $args > out 2> err
+  check "quorvel $args" 2 $? "is the same file as the program"
+done
+unchanged "the program" bin/quorvel program.orig
 unchanged "the plug-in" p.so plugin.orig
 unchanged "the plug-in" bin/libquorvel.so plugin.orig
 unchanged "same file" a.y4m a.orig
