@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/media/ffmpeg_tools.h"
 #include "cli/stream/same_file.h"
 #include "host/plugin_host.h"
 
@@ -21,9 +22,11 @@ std::string DefaultPluginPath();
 NamedFile PluginFile(const std::string& path);
 
 // The files a run reads besides its video, which no output may be: the
-// program itself, and the plug-in for --plugin `path` where the run loads
-// one (`loadsPlugin`).
-std::vector<NamedFile> RunFiles(const std::string& path, bool loadsPlugin);
+// program itself, the plug-in for --plugin `path` where the run loads one
+// (`loadsPlugin`), and ffmpeg and ffprobe where a folder names them (`tools`;
+// those found on PATH are the system's).
+std::vector<NamedFile> RunFiles(const std::string& path, bool loadsPlugin,
+                                const FfmpegTools& tools);
 
 // The plug-in at `path` (empty: DefaultPluginPath()); null with
 // "cannot load the plug-in: ..." in *error.

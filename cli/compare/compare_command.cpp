@@ -68,7 +68,8 @@ std::vector<NamedFile> Inputs(const CompareOptions& o) {
   std::vector<NamedFile> inputs;
   if (!o.source.empty()) inputs.push_back({Tr("the source"), o.source});
   if (!o.original.empty()) inputs.push_back({"--original", o.original});
-  for (NamedFile& file : RunFiles(o.plugin, o.writeClip.empty())) inputs.push_back(std::move(file));
+  for (NamedFile& file : RunFiles(o.plugin, o.writeClip.empty(), o.media.tools))
+    inputs.push_back(std::move(file));
   return inputs;
 }
 

@@ -126,21 +126,32 @@ for args in "${plugin_same[@]}"; do
 done
 bin/quorvel compare -q m.y4m >> bin/libquorvel.so 2> err
 check "compare m.y4m >> the plug-in" 2 $? "the report (standard output) is the same file as the plug-in"
-# So is the program itself, by every run.
+# So are the program itself, by every run, and ffmpeg and ffprobe in the
+# folder --ffmpeg or QUORVEL_FFMPEG names (here stand-ins).
 cp bin/quorvel program.orig
 ln bin/quorvel quorvel-link.y4m
+mkdir tools
+echo "ffmpeg" > tools/ffmpeg
+echo "ffprobe" > tools/ffprobe
 program_same=(
-  "-q -v 1 a.y4m bin/quorvel"
-  "-q a.y4m quorvel-link.y4m"
-  "compare -q --write-420 bin/quorvel m.y4m"
-  "compare -q --write-clip bin/quorvel"
+  "-q -v 1 a.y4m bin/quorvel|the program"
+  "-q a.y4m quorvel-link.y4m|the program"
+  "compare -q --write-420 bin/quorvel m.y4m|the program"
+  "compare -q --write-clip bin/quorvel|the program"
+  "-q -v 1 --ffmpeg tools a.y4m tools/ffprobe|ffprobe"
+  "compare -q --ffmpeg tools/ --png tools/ffmpeg m.y4m|ffmpeg"
 )
-for args in "${program_same[@]}"; do
+for entry in "${program_same[@]}"; do
+  args=${entry%|*}
   # shellcheck disable=SC2086
   bin/quorvel $args > out 2> err
-  check "quorvel $args" 2 $? "is the same file as the program"
+  check "quorvel $args" 2 $? "is the same file as ${entry#*|}"
 done
+QUORVEL_FFMPEG=tools bin/quorvel -q -v 1 a.y4m tools/ffmpeg > out 2> err
+check "QUORVEL_FFMPEG=tools quorvel a.y4m tools/ffmpeg" 2 $? "is the same file as ffmpeg"
 unchanged "the program" bin/quorvel program.orig
+[ "$(cat tools/ffmpeg tools/ffprobe)" = "$(printf 'ffmpeg\nffprobe')" ] ||
+  fail "ffmpeg's folder: a tool was replaced"
 unchanged "the plug-in" p.so plugin.orig
 unchanged "the plug-in" bin/libquorvel.so plugin.orig
 unchanged "same file" a.y4m a.orig
