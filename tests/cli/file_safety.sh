@@ -103,37 +103,28 @@ check "compare --write-420 - >> m.y4m" 2 $? "is the same file as the source"
 check "compare s420.y4m >> s420.y4m" 2 $? "the report (standard output) is the same file as the source"
 "$quorvel" compare -q --original m.y4m s420.y4m >> m.y4m 2> err
 check "compare --original m.y4m >> m.y4m" 2 $? "the report (standard output) is the same file as --original"
-# The plug-in is read by every run but --write-clip's, from --plugin or
-# beside the program (here a copy of both).
-mkdir bin
+# The files a run reads besides its video, which no output may be: the
+# plug-in, read by every run but --write-clip's, from --plugin or beside the
+# program; the program itself, by every run; ffmpeg and ffprobe in the
+# folder --ffmpeg or QUORVEL_FFMPEG names (here a copy of the program and its
+# plug-in, and stand-ins for the tools).
+mkdir bin tools
 cp "$quorvel" "$(dirname "$quorvel")/libquorvel.so" bin/
 cp bin/libquorvel.so p.so
 cp p.so plugin.orig
 ln -s bin/libquorvel.so plugin-link.mkv
-plugin_same=(
-  "-q -v 1 --plugin p.so a.y4m p.so"
-  "-q -v 1 --plugin p.so a.y4m ./p.so"
-  "-q -v 1 a.y4m bin/libquorvel.so"
-  "-q a.y4m bin/libquorvel.so"
-  "-q -v 1 a.y4m plugin-link.mkv"
-  "compare -q --png bin/libquorvel.so m.y4m"
-  "compare -q --plugin p.so --write-420 p.so m.y4m"
-)
-for args in "${plugin_same[@]}"; do
-  # shellcheck disable=SC2086
-  bin/quorvel $args > out 2> err
-  check "quorvel $args" 2 $? "is the same file as the plug-in"
-done
-bin/quorvel compare -q m.y4m >> bin/libquorvel.so 2> err
-check "compare m.y4m >> the plug-in" 2 $? "the report (standard output) is the same file as the plug-in"
-# So are the program itself, by every run, and ffmpeg and ffprobe in the
-# folder --ffmpeg or QUORVEL_FFMPEG names (here stand-ins).
 cp bin/quorvel program.orig
 ln bin/quorvel quorvel-link.y4m
-mkdir tools
 echo "ffmpeg" > tools/ffmpeg
 echo "ffprobe" > tools/ffprobe
-program_same=(
+read_by_run=(
+  "-q -v 1 --plugin p.so a.y4m p.so|the plug-in"
+  "-q -v 1 --plugin p.so a.y4m ./p.so|the plug-in"
+  "-q -v 1 a.y4m bin/libquorvel.so|the plug-in"
+  "-q a.y4m bin/libquorvel.so|the plug-in"
+  "-q -v 1 a.y4m plugin-link.mkv|the plug-in"
+  "compare -q --png bin/libquorvel.so m.y4m|the plug-in"
+  "compare -q --plugin p.so --write-420 p.so m.y4m|the plug-in"
   "-q -v 1 a.y4m bin/quorvel|the program"
   "-q a.y4m quorvel-link.y4m|the program"
   "compare -q --write-420 bin/quorvel m.y4m|the program"
@@ -141,12 +132,14 @@ program_same=(
   "-q -v 1 --ffmpeg tools a.y4m tools/ffprobe|ffprobe"
   "compare -q --ffmpeg tools/ --png tools/ffmpeg m.y4m|ffmpeg"
 )
-for entry in "${program_same[@]}"; do
+for entry in "${read_by_run[@]}"; do
   args=${entry%|*}
   # shellcheck disable=SC2086
   bin/quorvel $args > out 2> err
   check "quorvel $args" 2 $? "is the same file as ${entry#*|}"
 done
+bin/quorvel compare -q m.y4m >> bin/libquorvel.so 2> err
+check "compare m.y4m >> the plug-in" 2 $? "the report (standard output) is the same file as the plug-in"
 QUORVEL_FFMPEG=tools bin/quorvel -q -v 1 a.y4m tools/ffmpeg > out 2> err
 check "QUORVEL_FFMPEG=tools quorvel a.y4m tools/ffmpeg" 2 $? "is the same file as ffmpeg"
 unchanged "the program" bin/quorvel program.orig
