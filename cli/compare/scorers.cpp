@@ -59,22 +59,14 @@ class ExactScorer : public Scorer {
   bool pictureSeen_ = false;
 };
 
-// The 4:2:0 header the estimate reads from a 4:4:4 source made 4:2:0 here:
-// MPEG-2 sited, as the subsampler makes it; the source's own I tag.
-Y4mFormat Made420(const Y4mFormat& source) {
-  Y4mFormat f = source;
-  f.chroma444 = false;
-  f.colorTag = "420mpeg2";
-  return f;
-}
-
 class EstimateScorer : public Scorer {
  public:
   EstimateScorer(const host::PluginHost& plugin, const Y4mFormat& source,
                  const EstimateScorerOptions& o)
       : made444_(source.chroma444), interlaced_(o.interlaced), original_(o.original),
         sample_(o.sample), pictureFrame_(o.pictureFrame),
-        estimator_(Options(o, source.chroma444), made444_ ? Made420(source) : source, plugin) {}
+        estimator_(Options(o, source.chroma444),
+                   made444_ ? Format420(source, o.interlaced) : source, plugin) {}
 
   bool Add(int64_t n, const Planes& frame, const Planes* original, std::string*) override {
     if (!made444_) {

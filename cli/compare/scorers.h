@@ -65,8 +65,9 @@ struct EstimateScorerOptions {
 std::unique_ptr<Scorer> MakeEstimateScorer(const host::PluginHost& plugin, const Y4mFormat& source,
                                            const EstimateScorerOptions& options);
 
-// The 4:2:0 stream the exact scorer makes (--write-420): the source's header
-// with 4:2:0 chroma sited as the subsampler sites it.
+// The 4:2:0 stream made from a 4:4:4 source, as --write-420 writes it and
+// --blind scores it: the source's header with 4:2:0 chroma sited as the
+// subsampler sites it, its I tag saying how it was made (by fields or whole).
 Y4mFormat Format420(const Y4mFormat& source, bool interlaced);
 
 }  // namespace quorvel::cli

@@ -741,6 +741,55 @@ TEST(BlindCompare, AdvisesFromThe420Alone) {
   }
 }
 
+// --blind scores a 4:4:4 source as the 4:2:0 stream --write-420 makes of it
+// is scored: the same reading and the same estimates. A smooth picture held
+// still, whose chroma does not tell how it was made, so that the stream's I
+// tag decides: made by fields from a source tagged progressive, and whole
+// from one tagged interlaced.
+TEST(BlindCompare, ScoresAsItsWritten420IsScored) {
+  struct Case {
+    char tag;
+    const char* scan;
+    const char* madeBy;
+  } const cases[] = {{'p', "--interlaced", "fields"}, {'t', "--progressive", "frames"}};
+  std::vector<Planes> clip(4);
+  for (Planes& p : clip) {
+    p.width = p.chromaWidth = 160;
+    p.height = p.chromaHeight = 96;
+    for (int32_t y = 0; y < 96; ++y)
+      for (int32_t x = 0; x < 160; ++x) {
+        p.y.push_back(uint16_t(110 + 60 * std::sin(x / 19.0) * std::cos(y / 29.0)));
+        p.cb.push_back(uint16_t(128 + 50 * std::sin(x / 23.0 + y / 17.0)));
+        p.cr.push_back(uint16_t(128 + 40 * std::cos(x / 31.0 - y / 13.0)));
+      }
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.tag) + " " + c.scan);
+    ScratchDir dir;
+    WriteClip(dir.File("src.y4m"), clip, c.tag, true);
+    const RunResult blind = Compare({"--json", "--blind", c.scan, dir.File("src.y4m")});
+    ASSERT_EQ(blind.status, kExitOk) << blind.err;
+    ASSERT_EQ(Compare({c.scan, "--write-420", dir.File("420.y4m"), dir.File("src.y4m")}).status,
+              kExitOk);
+    const RunResult written =
+        Compare({"--json", "--original", dir.File("src.y4m"), dir.File("420.y4m")});
+    ASSERT_EQ(written.status, kExitOk) << written.err;
+    EXPECT_NE(written.out.find(std::string("{\"madeBy\": \"") + c.madeBy + "\""), std::string::npos)
+        << written.out;
+    const auto detection = [](const std::string& json) {
+      const size_t at = json.find("\"detection\": ");
+      return json.substr(at, json.find('\n', at) - at);
+    };
+    EXPECT_EQ(detection(blind.out), detection(written.out));
+    const std::vector<JsonRow> a = JsonRows(blind.out), b = JsonRows(written.out);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i].options, b[i].options) << i;
+      EXPECT_EQ(a[i].chroma, b[i].chroma) << i;
+    }
+  }
+}
+
 // Colour edges on flat luma: the luma alone sees no difference between the
 // settings, the stream's own chroma does. Vertical bars of colour, one
 // every 13 columns, and horizontal ones every 11 rows, over flat grey luma,
