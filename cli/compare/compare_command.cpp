@@ -286,7 +286,9 @@ int64_t CompareMemoryBytes(const Y4mFormat& format, bool picture) {
 }
 
 std::string CompareUsage() {
-  return Tr("usage: quorvel compare [options] [SOURCE.y4m]\n"
+  // One message a paragraph or a group of options, so that a line changed
+  // leaves the others' translations in place.
+  return Tr("usage: quorvel compare [options] [SOURCE]\n"
             "\n"
             "Which setting of the filter suits a piece of material. The chroma of a 4:4:4\n"
             "YUV4MPEG2 source (8 to 16 bits; \"-\" reads standard input) is subsampled to\n"
@@ -294,17 +296,19 @@ std::string CompareUsage() {
             "rebuilt under every setting, and compared with the source. Without SOURCE, a\n"
             "built-in clip (640x360, 12 frames, interlaced unless --progressive) is used.\n"
             "A 4:2:0 source is scored without its original: the scan is read from the\n"
-            "pictures, and the luma, subsampled as the chroma was, stands in for it.\n"
-            "\n"
-            "  --progressive      4:4:4: subsample the whole frame (default: from the I tag);\n"
+            "pictures, and the luma, subsampled as the chroma was, stands in for it.\n") +
+         Tr("SOURCE may also be any video file ffmpeg reads: its own field order and chroma\n"
+            "siting come from ffprobe, and only the frames scored are decoded.\n") +
+         "\n" +
+         Tr("  --progressive      4:4:4: subsample the whole frame (default: from the I tag);\n"
             "                     4:2:0: the frames are progressive, whatever they look like\n"
             "  --interlaced       4:4:4: subsample field by field; 4:2:0: the frames are\n"
             "                     interlaced\n"
             "  --blind            score a 4:4:4 source from its 4:2:0 alone, as a 4:2:0\n"
-            "                     source is, with the true gains beside the estimates\n"
-            "  --sample N         frames scored without the original, spread across the\n"
-            "                     clip (default 16)\n"
-            "  --original FILE    with a 4:2:0 source: the 4:4:4 it was made from, to show\n"
+            "                     source is, with the true gains beside the estimates\n") +
+         Tr("  --sample N         frames scored from the 4:2:0 alone (a 4:2:0 source, or\n"
+            "                     --blind), spread across the clip (default 16)\n") +
+         Tr("  --original FILE    with a 4:2:0 source: the 4:4:4 it was made from, to show\n"
             "                     each row's true gain beside the estimate\n"
             "  --json             print the results as JSON instead of a table\n"
             "  --png FILE         write a picture of one frame: source, plain repetition and\n"
@@ -312,14 +316,12 @@ std::string CompareUsage() {
             "  --frame N          the frame the picture shows (default 0)\n"
             "  --write-420 FILE   also write the 4:2:0 stream the settings were scored on\n"
             "  --write-clip FILE  write the built-in clip as a 4:4:4 stream and stop\n"
-            "  --plugin PATH      the plug-in library (default: %1$s beside quorvel)\n"
-            "  --lang LANG        the messages' language, en or ja (default: the user's)\n"
-            "  -q, --quiet        no progress and no summary on standard error\n"
-            "  -h, --help         this text\n",
+            "  --plugin PATH      the plug-in library (default: %1$s beside quorvel)\n",
             QUORVEL_PLUGIN_FILE) +
-         Tr("SOURCE may also be any video file ffmpeg reads: its own field order and chroma\n"
-            "siting come from ffprobe, and only the frames scored are decoded.\n") +
-         MediaUsage();
+         MediaUsage() +
+         Tr("  --lang LANG        the messages' language, en or ja (default: the user's)\n"
+            "  -q, --quiet        no progress and no summary on standard error\n"
+            "  -h, --help         this text\n");
 }
 
 bool ParseCompareOptions(int argc, char** argv, CompareOptions* options, bool* help,

@@ -1,4 +1,4 @@
-// `quorvel compare [options] [SOURCE.y4m]`: which setting of the plug-in suits
+// `quorvel compare [options] [SOURCE]`: which setting of the plug-in suits
 // a piece of material, in numbers and in a picture: scored against the 4:4:4
 // original (or the built-in clip), or from a 4:2:0 stream alone.
 #pragma once
@@ -23,7 +23,7 @@ struct CompareOptions {
   std::string plugin;     // empty: DefaultPluginPath()
   bool quiet = false;
   bool blind = false;    // --blind: score a 4:4:4 source as if only its 4:2:0 were known
-  int64_t sample = 16;   // --sample N: frames scored without the original, across the clip
+  int64_t sample = 16;   // --sample N: frames scored from the 4:2:0 alone, across the clip
   std::string original;  // --original FILE: the 4:4:4 a 4:2:0 source was made from
   MediaOptions media;    // how files other than YUV4MPEG2 are read
 };
@@ -37,7 +37,8 @@ std::string CompareUsage();
 
 // What the command takes at its peak for a source of this format, in bytes,
 // with or without the picture (--png): 33 bytes a pixel at 9 to 16 bits (30
-// at 8), 86 with the picture, and 64 MiB besides. Checked before the run.
+// at 8), 86 with the picture (83 at 8), and 64 MiB besides. Checked before
+// the run.
 int64_t CompareMemoryBytes(const Y4mFormat& format, bool picture);
 
 // The whole command; argv[0] is "compare". Returns the exit status.
