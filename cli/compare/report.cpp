@@ -105,24 +105,27 @@ std::string SubsamplingLine(const CompareSummary::Subsampling& s) {
   const bool fields = s.MadeByFields();
   const std::string way = fields ? Tr("field by field") : Tr("from whole frames");
   const std::string other = fields ? Tr("from whole frames") : Tr("field by field");
-  if (!s.Clear() && s.interlacedScan)
-    return Tr(
-        "Its chroma does not tell how it was made (its alternating lines follow the luma's made "
-        "field by field\nwith correlation %1$.2f, from whole frames %2$.2f): taken as made %3$s, "
-        "which costs least if wrong.\n",
-        s.byFields, s.wholeFrames, way);
-  if (!s.Clear() && (s.tag == 't' || s.tag == 'b'))
-    return Tr(
-        "Its chroma does not tell how it was made (its alternating lines follow the luma's made "
-        "field by field\nwith correlation %1$.2f, from whole frames %2$.2f): taken as made %3$s, "
-        "as its I tag says.\n",
-        s.byFields, s.wholeFrames, way);
-  if (!s.Clear())
-    return Tr(
-        "Its chroma does not tell how it was made (its alternating lines follow the luma's made "
-        "field by field\nwith correlation %1$.2f, from whole frames %2$.2f): taken as made "
-        "%3$s.\n",
-        s.byFields, s.wholeFrames, way);
+  switch (s.Why()) {
+    case CompareSummary::Subsampling::Basis::kLeastCost:
+      return Tr(
+          "Its chroma does not tell how it was made (its alternating lines follow the luma's made "
+          "field by field\nwith correlation %1$.2f, from whole frames %2$.2f): taken as made %3$s, "
+          "which costs least if wrong.\n",
+          s.byFields, s.wholeFrames, way);
+    case CompareSummary::Subsampling::Basis::kTag:
+      return Tr(
+          "Its chroma does not tell how it was made (its alternating lines follow the luma's made "
+          "field by field\nwith correlation %1$.2f, from whole frames %2$.2f): taken as made %3$s, "
+          "as its I tag says.\n",
+          s.byFields, s.wholeFrames, way);
+    case CompareSummary::Subsampling::Basis::kUntagged:
+      return Tr(
+          "Its chroma does not tell how it was made (its alternating lines follow the luma's made "
+          "field by field\nwith correlation %1$.2f, from whole frames %2$.2f): taken as made "
+          "%3$s.\n",
+          s.byFields, s.wholeFrames, way);
+    case CompareSummary::Subsampling::Basis::kChroma: break;
+  }
   return Tr(
       "Its chroma reads as made %1$s: its alternating lines follow the luma's made that way "
       "(correlation %2$.2f, against %3$.2f made %4$s).\n",

@@ -70,12 +70,22 @@ struct CompareSummary {
     // Read interlaced from frames that tell: too close to tell is taken as
     // whole frames, the reading that costs least where it is wrong.
     bool interlacedScan = false;
-    bool Clear() const {
-      return byFields > wholeFrames + kSubsamplingMargin ||
-             wholeFrames > byFields + kSubsamplingMargin;
+    // What the reading rests on: the chroma, where the correlations lie
+    // further apart than kSubsamplingMargin; else, on a clip read interlaced
+    // from frames that tell, whole frames, the least costly if wrong; else
+    // the I tag, It or Ib by fields; else, with no such tag, whole frames.
+    enum class Basis { kChroma, kLeastCost, kTag, kUntagged };
+    Basis Why() const {
+      if (byFields > wholeFrames + kSubsamplingMargin ||
+          wholeFrames > byFields + kSubsamplingMargin)
+        return Basis::kChroma;
+      if (interlacedScan) return Basis::kLeastCost;
+      return tag == 't' || tag == 'b' ? Basis::kTag : Basis::kUntagged;
     }
+    bool Clear() const { return Why() == Basis::kChroma; }
     bool MadeByFields() const {
-      return Clear() ? byFields > wholeFrames : !interlacedScan && (tag == 't' || tag == 'b');
+      const Basis basis = Why();
+      return basis == Basis::kChroma ? byFields > wholeFrames : basis == Basis::kTag;
     }
   } subsampling;
   // A file read through ffmpeg: what its stream says of itself (ffprobe);
