@@ -90,7 +90,7 @@ class EstimateScorer : public Scorer {
 
   PictureFrame Picture() override {
     PictureFrame p;
-    if (estimator_.Kept()) p.frame420 = &estimator_.Kept420();
+    if (estimator_.HasPictureFrame()) p.frame420 = &estimator_.Kept420();
     if (!estimator_.KeptTruth().y.empty()) p.source = &estimator_.KeptTruth();
     p.comparisons[0] = &estimator_.Comparison(false);
     p.comparisons[1] = &estimator_.Comparison(true);

@@ -319,13 +319,13 @@ struct Estimator::State {
 
   // How much better (dB) than the filter's best setting on the luma a plain
   // upsample that knows the siting does, made as the rows' stand-ins are.
-  void EstimatePlainUpsample(const std::vector<SettingScore>& byLuma) {
-    if (byLuma.empty()) return;
+  void EstimatePlainUpsample(const std::vector<SettingScore>& lumaAlone) {
+    if (lumaAlone.empty()) return;
     const int made = Made();
     ErrorTotal plain;
     for (const auto& kept : scored_.Kept()) plain.Add(kept.second.plain[made], kept.second.samples);
-    double best = byLuma.front().chromaMse;
-    for (const SettingScore& s : byLuma) best = std::min(best, s.chromaMse);
+    double best = lumaAlone.front().chromaMse;
+    for (const SettingScore& s : lumaAlone) best = std::min(best, s.chromaMse);
     summary_.plainUpsampleGain =
         PsnrFromMse(plain.Mse(), summary_.bitDepth) - PsnrFromMse(best, summary_.bitDepth);
   }
@@ -397,7 +397,7 @@ void Estimator::Add(int64_t n, const Planes& frame420, const Planes* truth) {
 
 Advice Estimator::Finish() { return state_->Finish(); }
 
-bool Estimator::Kept() const { return state_->pictureSeen_; }
+bool Estimator::HasPictureFrame() const { return state_->pictureSeen_; }
 const Planes& Estimator::Kept420() const { return state_->picture420_; }
 const Planes& Estimator::KeptTruth() const { return state_->pictureSource_; }
 SettingComparison& Estimator::Comparison(bool interlacedSpread) {

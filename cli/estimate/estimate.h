@@ -51,7 +51,7 @@ class Estimator {
 
   // For the picture: the frame options.keepFrame (its 4:4:4 when known), if
   // it came, and the comparison that rebuilds it under a setting of a spread.
-  bool Kept() const;
+  bool HasPictureFrame() const;
   const Planes& Kept420() const;
   const Planes& KeptTruth() const;
   SettingComparison& Comparison(bool interlacedSpread);
