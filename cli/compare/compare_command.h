@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/estimate/estimate.h"
 #include "cli/stream/y4m.h"
 
 namespace quorvel::cli {
@@ -22,8 +23,9 @@ struct CompareOptions {
   std::string writeClip;  // --write-clip FILE: write the built-in clip and stop
   std::string plugin;     // empty: DefaultPluginPath()
   bool quiet = false;
-  bool blind = false;    // --blind: score a 4:4:4 source as if only its 4:2:0 were known
-  int64_t sample = 16;   // --sample N: frames scored from the 4:2:0 alone, across the clip
+  bool blind = false;  // --blind: score a 4:4:4 source as if only its 4:2:0 were known
+  int64_t sample =
+      kDefaultSample;    // --sample N: frames scored from the 4:2:0 alone, across the clip
   std::string original;  // --original FILE: the 4:4:4 a 4:2:0 source was made from
   MediaOptions media;    // how files other than YUV4MPEG2 are read
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/estimate/advice.h"
+#include "cli/estimate/estimate.h"
 #include "cli/scoring/setting_scores.h"
 #include "cli/stream/output_file.h"
 #include "cli/stream/y4m.h"
@@ -57,7 +58,7 @@ std::unique_ptr<Scorer> MakeExactScorer(const host::PluginHost& plugin, const Y4
 // `interlaced` says) with itself as the truth.
 struct EstimateScorerOptions {
   char scan = 0;  // --progressive / --interlaced on a 4:2:0 source
-  int64_t sample = 16;
+  int64_t sample = kDefaultSample;
   int64_t pictureFrame = -1;
   bool original = false;
   bool interlaced = false;

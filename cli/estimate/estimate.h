@@ -20,11 +20,14 @@
 
 namespace quorvel::cli {
 
+// Frames scored by default (compare --sample, quorvel -v auto).
+constexpr int64_t kDefaultSample = 16;
+
 struct EstimateOptions {
-  char scan = 0;           // 'p' or 'i': the frames' scan as named; 0: read from the pictures
-  int64_t sample = 16;     // frames scored, spread across the clip
-  bool truth = false;      // each frame comes with the 4:4:4 it was made from
-  int64_t keepFrame = -1;  // the frame kept for a picture (from 0); -1: none
+  char scan = 0;  // 'p' or 'i': the frames' scan as named; 0: read from the pictures
+  int64_t sample = kDefaultSample;  // frames scored, spread across the clip
+  bool truth = false;               // each frame comes with the 4:4:4 it was made from
+  int64_t keepFrame = -1;           // the frame kept for a picture (from 0); -1: none
 };
 
 // Scores one frame at a time, so that the frames may come from anywhere.

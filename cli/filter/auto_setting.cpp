@@ -13,13 +13,10 @@
 namespace quorvel::cli {
 namespace {
 
-// compare's default sample.
-constexpr int64_t kSample = 16;
-
 EstimateOptions Options(char scan) {
   EstimateOptions o;
   o.scan = scan;
-  o.sample = kSample;
+  o.sample = kDefaultSample;
   return o;
 }
 
@@ -36,7 +33,7 @@ bool AdviseOnFile(const std::string& path, const std::string& name, const MediaO
   };
   auto plan = [&estimator](int64_t frames, std::vector<int64_t>* toAdd) {
     estimator.KnowLength(frames);
-    *toAdd = Estimator::FramesToRead(frames, kSample, -1);
+    *toAdd = Estimator::FramesToRead(frames, kDefaultSample, -1);
     return true;
   };
   StreamEnd end;
