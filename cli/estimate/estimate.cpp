@@ -107,6 +107,13 @@ struct Estimator::State {
     return summary_.scanOption == 0 || (summary_.scanOption == 'i') == (spread == 1);
   }
 
+  // Whether stand-ins made one way are measured spread `spread`: the same
+  // way always; the other way too while the reading, and so which spreads
+  // the rows offer, is not known.
+  bool MeasuresSpread(int made, int spread) const {
+    return spread == made || summary_.scanOption == 0;
+  }
+
   // The stand-ins made as the reading will say the chroma was (known only
   // at the end: each way), spread that way; and, with no option naming the
   // scan, spread the other way too. `scan` is the frame's own reading against
@@ -154,27 +161,15 @@ struct Estimator::State {
       const RegionWeights weights =
           moves ? DetailWeights(in420, standIn_.cb, moving_) : RegionWeights();
       for (int spread : {0, 1})
-        if (spread == made || summary_.scanOption == 0)
+        if (MeasuresSpread(made, spread))
           scored.luma[2 * made + spread] =
               weights.Weighs()
                   ? Weigh(comparisons_[spread]->Measure(lumaTarget_, standIn_, &moving_), weights)
                   : comparisons_[spread]->Measure(lumaTarget_, standIn_);
-      if (made == 1) {
-        // The luma stand-in's 4:2:0 taken for a stream's chroma, one octave down
-        // as the chroma stand-in is: how much its scores change with the scale.
-        octaveSource_.chromaWidth = in420.chromaWidth;
-        octaveSource_.chromaHeight = in420.chromaHeight;
-        octaveSource_.bitDepth = in420.bitDepth;
-        octaveSource_.cb.swap(standIn_.cb);
-        octaveSource_.cr.swap(standIn_.cr);
-        MakeChromaStandIn(octaveSource_, siting_, true, &target_, &standIn_);
-        for (int spread : {0, 1})
-          if (spread == made || summary_.scanOption == 0)
-            scored.lumaOctave[spread] = comparisons_[spread]->Measure(target_, standIn_);
-      }
+      if (made == 1) ScoreLumaOctaveDown(in420, &scored);
       MakeChromaStandIn(in420, siting_, made == 1, &target_, &standIn_);
       for (int spread : {0, 1})
-        if (spread == made || summary_.scanOption == 0)
+        if (MeasuresSpread(made, spread))
           scored.chroma[2 * made + spread] = comparisons_[spread]->Measure(target_, standIn_);
     }
     scored.chromaDetail.Add(in420.cb, in420.chromaWidth, in420.chromaHeight);
@@ -185,6 +180,21 @@ struct Estimator::State {
     if (summary_.scanOption == 0)
       scored.subsampling = MeasureSubsampling(in420, lumaMade_[0], lumaMade_[1]);
     return scored;
+  }
+
+  // The luma stand-in's 4:2:0 made by fields (in standIn_, which this takes)
+  // treated as a stream's chroma, one octave down as the chroma stand-in is:
+  // how much its scores change with the scale.
+  void ScoreLumaOctaveDown(const Planes& in420, ScoredFrame* scored) {
+    octaveSource_.chromaWidth = in420.chromaWidth;
+    octaveSource_.chromaHeight = in420.chromaHeight;
+    octaveSource_.bitDepth = in420.bitDepth;
+    octaveSource_.cb.swap(standIn_.cb);
+    octaveSource_.cr.swap(standIn_.cr);
+    MakeChromaStandIn(octaveSource_, siting_, true, &target_, &standIn_);
+    for (int spread : {0, 1})
+      if (MeasuresSpread(1, spread))
+        scored->lumaOctave[spread] = comparisons_[spread]->Measure(target_, standIn_);
   }
 
   // The reading of the whole clip, and the spread the rows take.
@@ -281,6 +291,20 @@ struct Estimator::State {
       byBoth = MergeScores(byBoth, both);
     }
     if (!HorizontalPassFits(siting_)) EstimatePlainUpsample(lumaAlone);
+    const RankingRules rules = RulesFor(made);
+    Ranking ranking = RankEstimates(std::move(byLuma), std::move(byBoth), rules);
+    summary_.chromaDisagreement = ranking.chromaDisagreement;
+    summary_.rankedByBoth = ranking.rankedByBoth;
+    summary_.spreadPickedByLuma = !rules.chromaJudgesSpreads;
+    summary_.scaleCorrected = made == 1;
+    summary_.chromaSofterThanStandIn = rules.chromaSofterThanStandIn;
+    summary_.repetitionWitnessed = rules.repetitionWitnessed;
+    return std::move(ranking.scores);
+  }
+
+  // The rules the ranking takes for chroma made this way (1 field by field),
+  // and the chroma's share of fine detail they rest on, into the summary.
+  RankingRules RulesFor(int made) {
     // Chroma made from whole frames of two moments has lost their combing:
     // subsampled once more, it cannot show what a setting fails to rebuild.
     // Chroma made field by field ranks already, corrected for scale, with
@@ -307,14 +331,7 @@ struct Estimator::State {
     const bool softChroma = summary_.chromaFineDetail < kSoftChroma;
     rules.chromaSofterThanStandIn = softChroma && !movesInterlaced;
     rules.repetitionWitnessed = !(softChroma && movesMadeByFields);
-    Ranking ranking = RankEstimates(std::move(byLuma), std::move(byBoth), rules);
-    summary_.chromaDisagreement = ranking.chromaDisagreement;
-    summary_.rankedByBoth = ranking.rankedByBoth;
-    summary_.spreadPickedByLuma = !rules.chromaJudgesSpreads;
-    summary_.scaleCorrected = made == 1;
-    summary_.chromaSofterThanStandIn = rules.chromaSofterThanStandIn;
-    summary_.repetitionWitnessed = rules.repetitionWitnessed;
-    return std::move(ranking.scores);
+    return rules;
   }
 
   // How much better (dB) than the filter's best setting on the luma a plain
