@@ -12,12 +12,11 @@ NamedFile PluginFile(const std::string& path) {
   return {Tr("the plug-in"), path.empty() ? DefaultPluginPath() : path};
 }
 
-std::vector<NamedFile> RunFiles(const std::string& path, bool loadsPlugin,
-                                const FfmpegTools& tools) {
+std::vector<NamedFile> RunFiles(const std::string& path, const FfmpegTools& tools) {
   std::vector<NamedFile> files;
   const std::string program = ProgramFile();
   if (!program.empty()) files.push_back({Tr("the program"), program});
-  if (loadsPlugin) files.push_back(PluginFile(path));
+  files.push_back(PluginFile(path));
   for (const char* name : {"ffmpeg", "ffprobe"}) {
     const std::string tool = tools.Program(name);
     if (tool != name) files.push_back({name, tool});

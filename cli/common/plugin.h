@@ -21,12 +21,11 @@ std::string DefaultPluginPath();
 // as one of the files it reads: no output may be it.
 NamedFile PluginFile(const std::string& path);
 
-// The files a run reads besides its video, which no output may be: the
-// program itself, the plug-in for --plugin `path` where the run loads one
-// (`loadsPlugin`), and ffmpeg and ffprobe where a folder names them (`tools`;
-// those found on PATH are the system's).
-std::vector<NamedFile> RunFiles(const std::string& path, bool loadsPlugin,
-                                const FfmpegTools& tools);
+// The files the tools are made of, which no output may be, whether or not a
+// run reads them (compare --write-clip loads no plug-in): the program
+// itself, the plug-in for --plugin `path`, and ffmpeg and ffprobe where a
+// folder names them (`tools`; those found on PATH are the system's).
+std::vector<NamedFile> RunFiles(const std::string& path, const FfmpegTools& tools);
 
 // The plug-in at `path` (empty: DefaultPluginPath()); null with
 // "cannot load the plug-in: ..." in *error.

@@ -62,14 +62,12 @@ std::vector<NamedFile> Outputs(const CompareOptions& o) {
   return outputs;
 }
 
-// Every file the command reads: the plug-in too, unless it writes the
-// built-in clip, which loads none.
+// Every file the command reads, and the files of the tools.
 std::vector<NamedFile> Inputs(const CompareOptions& o) {
   std::vector<NamedFile> inputs;
   if (!o.source.empty()) inputs.push_back({Tr("the source"), o.source});
   if (!o.original.empty()) inputs.push_back({"--original", o.original});
-  for (NamedFile& file : RunFiles(o.plugin, o.writeClip.empty(), o.media.tools))
-    inputs.push_back(std::move(file));
+  for (NamedFile& file : RunFiles(o.plugin, o.media.tools)) inputs.push_back(std::move(file));
   return inputs;
 }
 

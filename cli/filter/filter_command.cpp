@@ -364,7 +364,7 @@ int RunFilter(int argc, char** argv) {
   // No output may be a file read (the input, the program, the plug-in): it
   // would be replaced by its own result.
   std::vector<NamedFile> inputs = {{Tr("the input"), options.input}};
-  for (NamedFile& file : RunFiles(options.plugin, true, options.media.tools))
+  for (NamedFile& file : RunFiles(options.plugin, options.media.tools))
     inputs.push_back(std::move(file));
   std::string distinctError;
   if (!CheckFilesDistinct(inputs, {{Tr("the output"), options.output}}, &distinctError)) {

@@ -129,6 +129,8 @@ read_by_run=(
   "-q a.y4m quorvel-link.y4m|the program"
   "compare -q --write-420 bin/quorvel m.y4m|the program"
   "compare -q --write-clip bin/quorvel|the program"
+  "compare -q --write-clip bin/libquorvel.so|the plug-in"
+  "compare -q --plugin p.so --write-clip p.so|the plug-in"
   "-q -v 1 --ffmpeg tools a.y4m tools/ffprobe|ffprobe"
   "compare -q --ffmpeg tools/ --png tools/ffmpeg m.y4m|ffmpeg"
 )
