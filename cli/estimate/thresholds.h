@@ -1,6 +1,6 @@
 // Every threshold of the estimate from a 4:2:0 stream alone: what it means,
 // and in a line why it stands where it does. How each was tuned, on which
-// clips, is in docs/advice.md ("The thresholds and how they were tuned").
+// clips, is in docs/measurements/tuning.md.
 #pragma once
 
 #include <cstdint>
