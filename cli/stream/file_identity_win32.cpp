@@ -1,7 +1,7 @@
 // Windows: a file by its volume serial number and file ID. A name is made
 // full as Win32 makes it before opening (GetFullPathNameW: against the current
 // folder and drive, '/' as '\', "." and ".." resolved, trailing dots and
-// spaces dropped; "\\?\" paths left as they are), and names are compared as
+// spaces dropped; "\\?\" and "\??\" paths left as they are), and names are compared as
 // the file systems compare them: ordinally, regardless of case.
 #include <windows.h>
 
@@ -58,9 +58,13 @@ std::optional<FileIdentity> IdentityOfPath(const std::wstring& full, bool* missi
 }
 
 std::wstring FullPath(const std::wstring& path) {
+  // "\??\X:\..." is opened as "\\?\X:\..." is, both naming the file directly;
+  // GetFullPathNameW would take its "??" for a folder of the current drive.
+  std::wstring name = path;
+  if (name.compare(0, 4, L"\\??\\") == 0) name[1] = L'\\';
   std::wstring full(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD n = GetFullPathNameW(path.c_str(), DWORD(full.size()), full.data(), nullptr);
+    const DWORD n = GetFullPathNameW(name.c_str(), DWORD(full.size()), full.data(), nullptr);
     if (n == 0) return L"";
     if (n < full.size()) {
       full.resize(n);

@@ -106,6 +106,7 @@ refused 2 "the output sub\\b.y4m $same sub/b.y4m" -q sub/b.y4m 'sub\b.y4m'
 refused 2 "the output a.y4m $same $zdir\\a.y4m" -q "$zdir\\a.y4m" a.y4m
 refused 2 "the output $second\\A.y4m $same a.y4m" -q a.y4m "$second\\A.y4m"
 refused 2 "the output \\\\?\\$zdir\\a.y4m $same a.y4m" -q a.y4m "\\\\?\\$zdir\\a.y4m"
+refused 2 "the output \\??\\$zdir\\a.y4m $same a.y4m" -q a.y4m "\\??\\$zdir\\a.y4m"
 refused 2 "the output a.y4m. $same a.y4m" -q a.y4m a.y4m.
 refused 2 "the output a.y4m  $same a.y4m" -q a.y4m 'a.y4m '
 refused 2 "the output a.y4m . $same a.y4m" -q a.y4m 'a.y4m .'
@@ -170,6 +171,8 @@ refused 2 "--write-420 sub\\x.png and --png sub/x.png $two" \
 refused 2 "--write-420 x.png. and --png x.png $two" compare -q --png x.png --write-420 x.png. m.y4m
 refused 2 "--write-420 \\\\?\\$zdir\\X.png and --png x.png $two" \
   compare -q --png x.png --write-420 "\\\\?\\$zdir\\X.png" m.y4m
+refused 2 "--write-420 \\??\\$zdir\\X.png and --png x.png $two" \
+  compare -q --png x.png --write-420 "\\??\\$zdir\\X.png" m.y4m
 refused 2 "--write-420 $second\\new.y4m and --png new.y4m $two" \
   compare -q --png new.y4m --write-420 "$second\\new.y4m" m.y4m
 refused 2 "--write-420 long folder name\\NEW.png and --png $short_folder\\new.png $two" \
