@@ -149,8 +149,13 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
     return false;
   }
   const std::string folder = Folder(target);
-  const long nameMax = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
-  std::string temp = TemporaryNameFor(target, nameMax > 0 ? nameMax : NAME_MAX);
+  const long folderNameMax = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  const long nameMax = folderNameMax > 0 ? folderNameMax : NAME_MAX;
+  if (!NameFits(target, nameMax)) {
+    *error = Tr("cannot open %1$s for writing: %2$s", path, ErrorText(ENAMETOOLONG));
+    return false;
+  }
+  std::string temp = TemporaryNameFor(target, nameMax);
   const int fd = mkstemp(temp.data());
   if (fd < 0) {
     *error = Tr("cannot create %1$s: %2$s (it is written beside its final name, then renamed)",

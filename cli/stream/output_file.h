@@ -116,4 +116,9 @@ bool ResolveLinks(const std::string& path, std::string* target, std::string* err
 // Windows UTF-16 units, FileNamePrefixBytes in cli/common/system.h).
 std::string TemporaryNameFor(const std::string& target, long nameMax);
 
+// Whether the last name of `target` fits in `nameMax` of those units: one
+// longer is refused when the output is opened, before the run, since the
+// rename into place would fail at its end.
+bool NameFits(const std::string& target, long nameMax);
+
 }  // namespace quorvel::cli

@@ -34,6 +34,11 @@ std::string TemporaryNameFor(const std::string& target, long nameMax) {
          kSuffix;
 }
 
+bool NameFits(const std::string& target, long nameMax) {
+  const std::string name = BaseName(target);
+  return FileNamePrefixBytes(name, size_t(nameMax)) == name.size();
+}
+
 int FlushWriteError(std::FILE* stream) {
   if (std::fflush(stream) == 0 && !std::ferror(stream)) return 0;
   return errno != 0 ? errno : EIO;

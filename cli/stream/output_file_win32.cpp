@@ -75,8 +75,10 @@ bool Replaceable(const std::string& path, DWORD* attributes) {
 // A new file ".NAME.quorvel-XXXXXX" beside `target` (NAME shortened to fit
 // the 255 UTF-16 units of a name on NTFS, FAT and ReFS), open for writing and
 // marked for deletion.
+// The longest name NTFS, FAT and ReFS take, in UTF-16 units.
+constexpr long kNameMax = 255;
+
 HANDLE CreateTemporary(const std::string& target, std::string* temp, std::string* error) {
-  static constexpr long kNameMax = 255;
   const std::string pattern = TemporaryNameFor(target, kNameMax);
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device random;
@@ -149,6 +151,10 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
     return false;
   }
   keptAttributes_ = attributes & kKeptAttributes;
+  if (!NameFits(path, kNameMax)) {
+    *error = Tr("cannot open %1$s for writing: %2$s", path, ErrorText(ENAMETOOLONG));
+    return false;
+  }
   const HANDLE h = CreateTemporary(path, &temp_, error);
   if (h == INVALID_HANDLE_VALUE) return false;
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);

@@ -105,6 +105,25 @@ TEST(OutputFile, TemporaryNamesFitTheFolder) {
   EXPECT_EQ(TemporaryNameFor("out.y4m", 255), ".out.y4m.quorvel-XXXXXX");
 }
 
+// A name longer than the folder takes is refused when opened, before
+// anything is written, and nothing is made; the longest it takes is written.
+TEST(OutputFile, ANameTooLongIsRefusedAtOnce) {
+  ScratchDir dir;
+  const long nameMax = pathconf(dir.Path().c_str(), _PC_NAME_MAX);
+  ASSERT_GT(nameMax, 16);
+  OutputFile out;
+  std::string error;
+  EXPECT_FALSE(out.Open(dir.File(std::string(size_t(nameMax) + 1, 'n')), &error));
+  EXPECT_NE(error.find("File name too long"), std::string::npos) << error;
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
+  const std::string longest = dir.File(std::string(size_t(nameMax), 'n'));
+  ASSERT_TRUE(out.Open(longest, &error)) << error;
+  ASSERT_TRUE(Write(&out, "fits"));
+  ASSERT_TRUE(out.Commit(&error)) << error;
+  EXPECT_EQ(ReadFile(longest), "fits");
+  unlink(longest.c_str());
+}
+
 // Links are followed one by one, each relative to its own folder, to the name
 // that is written even when it does not exist yet; a loop is a message.
 TEST(OutputFile, LinksAreFollowedToTheNameWritten) {
