@@ -322,20 +322,22 @@ bool ParseFilterOptions(int argc, char** argv, FilterOptions* options, bool* hel
   for (Option& o : ScanOptions(&options->scan)) table.push_back(std::move(o));
   for (Option& o : MediaOptionTable(&options->media)) table.push_back(std::move(o));
   std::vector<std::string> positional;
-  if (!ParseOptions(argc, argv, table, UnknownOptionPlain, &positional, help, error)) return false;
+  const bool parsed = ParseOptions(argc, argv, table, UnknownOptionPlain, &positional, help, error);
+  // "compare" after another option (quorvel -q compare clip.y4m) would make
+  // the clip the output of a filter run over a file called compare; said
+  // before what else is wrong with the line (compare's own options, one file).
+  if (!positional.empty() && positional[0] == "compare") {
+    *error =
+        Tr("compare is the command quorvel compare, whose name comes first (quorvel compare "
+           "[options] ...); a file called compare is ./compare");
+    return false;
+  }
+  if (!parsed) return false;
   if (*help) return true;
   if (positional.size() != 2) {
     *error = positional.size() < 2
                  ? Tr("needs an INPUT and an OUTPUT (- for standard input/output)")
                  : Tr("too many arguments: \"%1$s\"", positional[2]);
-    return false;
-  }
-  // "compare" after another option (quorvel -q compare clip.y4m) would make
-  // the clip the output of a filter run over a file called compare.
-  if (positional[0] == "compare") {
-    *error =
-        Tr("compare is the command quorvel compare, whose name comes first (quorvel compare "
-           "[options] ...); a file called compare is ./compare");
     return false;
   }
   options->input = positional[0];

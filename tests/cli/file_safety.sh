@@ -272,6 +272,8 @@ compare_first=(
   "0|--lang en compare -q m.y4m|Recommended:"
   "0|--lang=ja compare -q m.y4m|quorvel compare: m.y4m"
   "2|-q compare m.y4m|compare is the command quorvel compare, whose name comes first"
+  "2|-q compare --png x.png m.y4m|compare is the command quorvel compare, whose name comes first"
+  "2|--plugin p.so compare|compare is the command quorvel compare, whose name comes first"
 )
 for c in "${compare_first[@]}"; do
   IFS='|' read -r status args text <<< "$c"
