@@ -182,12 +182,16 @@ int CheckBeforeRun(const CompareOptions& options, const CompareInputs& in) {
   if (atMost == 0 && !options.png.empty() && !source.LengthForSeeking(&atMost)) atMost = 0;
   if (!options.png.empty() && atMost > 0 && options.frame >= atMost) {
     Fail(kCommand, options.source.empty()
-                       ? Tr("--frame %1$d is beyond the last frame of %2$s (%3$d frames, counted "
-                            "from 0)",
-                            options.frame, source.Name(), atMost)
-                       : Tr("--frame %1$d is beyond the last frame of %2$s (%3$d frames at most, "
-                            "counted from 0)",
-                            options.frame, source.Name(), atMost));
+                       ? TrN("--frame %1$d is beyond the last frame of %2$s, which has %3$d "
+                             "frame, numbered from 0",
+                             "--frame %1$d is beyond the last frame of %2$s, which has %3$d "
+                             "frames, numbered from 0",
+                             atMost, options.frame, source.Name(), atMost)
+                       : TrN("--frame %1$d is beyond the last frame of %2$s, which has at most "
+                             "%3$d frame, numbered from 0",
+                             "--frame %1$d is beyond the last frame of %2$s, which has at most "
+                             "%3$d frames, numbered from 0",
+                             atMost, options.frame, source.Name(), atMost));
     return kExitUsage;
   }
   const Y4mFormat& format = source.Format();

@@ -400,13 +400,15 @@ TEST(CompareCommand, RefusesWhatItCannotCompare) {
       // Where the length is known, a frame beyond it is refused before the
       // run, on either path.
       {{"--png", dir.File("p.png"), "--frame", "1", dir.File("small.y4m")},
-       "--frame 1 is beyond the last frame of small.y4m (1 frames at most, counted from 0)",
+       "--frame 1 is beyond the last frame of small.y4m, which has at most 1 frame, numbered from "
+       "0",
        kExitUsage},
       {{"--png", dir.File("p.png"), "--frame", "1", dir.File("one.y4m")},
-       "--frame 1 is beyond the last frame of one.y4m (1 frames at most, counted from 0)",
+       "--frame 1 is beyond the last frame of one.y4m, which has at most 1 frame, numbered from 0",
        kExitUsage},
       {{"--png", dir.File("p.png"), "--frame", "12"},
-       "--frame 12 is beyond the last frame of the built-in clip (12 frames, counted from 0)",
+       "--frame 12 is beyond the last frame of the built-in clip, which has 12 frames, numbered "
+       "from 0",
        kExitUsage},
       {{"--png", dir.File("no/such/dir.png"), dir.File("one.y4m")}, "no/such/dir.png"},
   };
