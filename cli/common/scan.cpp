@@ -1,6 +1,7 @@
 #include "cli/common/scan.h"
 
 #include "cli/language/translate.h"
+#include "cli/stream/y4m.h"
 
 namespace quorvel::cli {
 
@@ -30,7 +31,7 @@ bool ChooseInterlaced(char scan, char interlace, bool* interlaced, std::string* 
            "choose --progressive or --interlaced");
     return false;
   }
-  *interlaced = interlace == 't' || interlace == 'b';
+  *interlaced = IsInterlacedTag(interlace);
   return true;
 }
 

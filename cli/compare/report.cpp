@@ -96,7 +96,7 @@ bool TagDisagrees(const CompareSummary& m) {
   if (v.scan == ScanVerdict::Scan::kStill) return false;
   const bool readInterlaced = v.scan == ScanVerdict::Scan::kInterlaced;
   if (m.tag == '?' || m.tag == 'm') return true;
-  if ((m.tag == 't' || m.tag == 'b') != readInterlaced) return true;
+  if (IsInterlacedTag(m.tag) != readInterlaced) return true;
   return readInterlaced && v.order != 0 && v.order != m.tag;
 }
 

@@ -131,8 +131,7 @@ Y4mFormat Format420(const Y4mFormat& source, bool interlaced) {
   Y4mFormat f = source;
   f.chroma444 = false;
   f.colorTag = f.bitDepth == 8 ? "420mpeg2" : "";
-  if (interlaced != (f.interlace == 't' || f.interlace == 'b'))
-    f.interlace = interlaced ? 't' : 'p';
+  if (interlaced != IsInterlacedTag(f.interlace)) f.interlace = interlaced ? 't' : 'p';
   return f;
 }
 

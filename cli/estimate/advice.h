@@ -9,6 +9,7 @@
 #include "cli/estimate/scan_reading.h"
 #include "cli/estimate/thresholds.h"
 #include "cli/scoring/setting_scores.h"
+#include "cli/stream/y4m.h"
 
 namespace quorvel::cli {
 
@@ -81,7 +82,7 @@ struct CompareSummary {
           wholeFrames > byFields + kSubsamplingMargin)
         return Basis::kChroma;
       if (interlacedScan) return Basis::kLeastCost;
-      return tag == 't' || tag == 'b' ? Basis::kTag : Basis::kUntagged;
+      return IsInterlacedTag(tag) ? Basis::kTag : Basis::kUntagged;
     }
     bool Clear() const { return Why() == Basis::kChroma; }
     bool MadeByFields() const {

@@ -30,6 +30,9 @@ struct Y4mFormat {
   std::vector<std::string> extras;  // X tags as read, without the leading 'X'
 };
 
+// Whether an I tag's value says the frames are interlaced (It, Ib).
+inline bool IsInterlacedTag(char interlace) { return interlace == 't' || interlace == 'b'; }
+
 struct Planes {  // one frame, planar samples 0 .. 2^bitDepth - 1
   int32_t width = 0, height = 0, chromaWidth = 0, chromaHeight = 0;
   int bitDepth = 8;                 // set by ResizePlanes from the format
