@@ -1,6 +1,6 @@
 // What an output does the same way on every system: standard output, and the
 // flush that starts a commit. The files themselves are each system's own
-// (output_file.cpp, output_file_win32.cpp).
+// (output_file_posix.cpp, output_file_win32.cpp).
 #include <cerrno>
 
 #include "cli/common/system.h"
