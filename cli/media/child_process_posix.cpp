@@ -122,14 +122,21 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   if (readsOutput) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, childEnd, readsOutput ? 1 : 0);
   posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
-  // A broken pipe ends the program as it would in a shell's pipeline.
+  // A broken pipe ends the program as it would in a shell's pipeline. The
+  // program runs in a process group of its own, so that a Ctrl-C or a
+  // signal to this one's group reaches only this process, which ends the
+  // children itself (KillChildrenFromSignal) or, where the signal is
+  // ignored (a job started in the background), goes on: ffmpeg catches
+  // SIGINT whatever it inherits, and ended alone it would pass for a file
+  // cut short.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   pid_t pid = -1;
   const int err = posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);

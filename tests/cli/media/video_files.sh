@@ -127,6 +127,27 @@ expect_message "compare, sought" err "the picture size changes part-way"
 # No ffmpeg is left behind by a run that stops early.
 "$quorvel" -q "$dir/h264i.ts" - 2> /dev/null | head -c 10 > /dev/null
 outlives "file:$dir/h264i.ts" && fail "an ffmpeg outlived its run"
+# A run started in the background, SIGINT ignored as a script's "&" leaves
+# it, goes on through a Ctrl-C to its process group: ffmpeg, which catches
+# SIGINT whatever it inherits, is not in that group, so the file is filtered
+# whole rather than cut at the signal and taken for a file cut short. The
+# output is a pipe read only after the signal, so ffmpeg is still decoding.
+ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=s=640x360:r=25:d=4 -c:v mpeg2video bg.mpg ||
+  fail "ffmpeg could not make bg.mpg"
+mkfifo bg.fifo
+setsid bash -c 'trap "" INT; exec "$0" -q -v 3 bg.mpg -' "$quorvel" > bg.fifo 2> err &
+pid=$!
+exec 3< bg.fifo
+for _ in $(seq 100); do
+  pgrep -f "ffmpeg.*file:$dir/bg.mpg" > /dev/null && break
+  sleep 0.05
+done
+kill -INT -- "-$pid"
+cat <&3 > bg.y4m
+exec 3<&-
+wait "$pid"
+expect_status "Ctrl-C to a background run" 0 $? err
+[ "$(grep -c FRAME bg.y4m)" -eq 100 ] || fail "Ctrl-C to a background run: $(grep -c FRAME bg.y4m) frames, not 100"
 
 # Containers: the filtered frames kept exactly, the audio copied, the field
 # order and depth kept.
