@@ -148,9 +148,14 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   start.hStdInput = readsOutput ? nul : theirs;
   start.hStdOutput = readsOutput ? theirs : GetStdHandle(STD_ERROR_HANDLE);
   start.hStdError = errorWrite;
+  // A process group of its own, for which the console's Ctrl+C is off: it
+  // reaches this process alone, whose end the job ends the child with.
+  // ffmpeg catches Ctrl+C, and ended on its own it would pass for a file
+  // cut short.
   PROCESS_INFORMATION info{};
-  const BOOL made = CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                   CREATE_SUSPENDED, nullptr, nullptr, &start, &info);
+  const BOOL made =
+      CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE,
+                     CREATE_SUSPENDED | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &start, &info);
   const DWORD madeError = GetLastError();
   CloseHandle(theirs);
   CloseHandle(errorWrite);
