@@ -37,14 +37,25 @@ void RemoveTempsAndDie(int sig) {
   raise(sig);
 }
 
-// Once per process: the signals that end a run remove its temporary files
-// first, unless they were ignored when the program started (nohup, a
-// background job); a file-size limit becomes a write error (EFBIG).
+// Once per process: the signals that end a program unless caught (an
+// interrupt, a kill, a hang-up, a CPU-time limit, a timer, a user's signal)
+// remove its temporary files first, unless they were ignored when the
+// program started (nohup, a background job); a file-size limit becomes a
+// write error (EFBIG). SIGKILL cannot be caught.
 void WatchSignals() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+  static constexpr int kEnding[] = {
+      SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+#ifdef SIGIO
+      SIGIO,
+#endif
+#ifdef SIGPWR
+      SIGPWR,
+#endif
+  };
+  for (int sig : kEnding) {
     struct sigaction old = {};
     if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
     struct sigaction action = {};

@@ -419,7 +419,7 @@ wait_for_temp() {
   done
   return 1
 }
-for sig in INT TERM HUP QUIT; do
+for sig in INT TERM HUP QUIT USR1 ALRM XCPU; do
   stalled_input
   env --default-signal=INT,QUIT "$quorvel" -q -v 0 fifo good.y4m 2> err &
   pid=$!
