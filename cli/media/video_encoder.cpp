@@ -147,6 +147,21 @@ bool SplitWords(const std::string& text, std::vector<std::string>* words, std::s
   return true;
 }
 
+// ffprobe's name of a colour tag as the encoder's option takes it: the two
+// differ for a few values (ffprobe's bt470m transfer is gamma22 to -color_trc).
+std::string EncoderTagValue(const std::string& value, const std::string& option) {
+  static constexpr struct {
+    const char *option, *probed, *given;
+  } kRenamed[] = {
+      {"-color_trc", "bt470m", "gamma22"},
+      {"-color_trc", "bt470bg", "gamma28"},
+      {"-colorspace", "gbr", "rgb"},
+  };
+  for (const auto& r : kRenamed)
+    if (option == r.option && value == r.probed) return r.given;
+  return value;
+}
+
 }  // namespace
 
 std::string ContainerFor(const std::string& path) {
@@ -201,8 +216,8 @@ std::vector<std::string> EncodeArguments(const EncodeJob& job) {
   else a.insert(a.end(), {"-c:v", "libx264", "-qp", "0", "-preset", "medium"});
   const StreamFacts& f = job.facts;
   auto tag = [&a](const char* option, const std::string& value) {
-    if (!value.empty() && value != "unknown" && value != "unspecified")
-      a.insert(a.end(), {option, value});
+    if (!value.empty() && value != "unknown" && value != "unspecified" && value != "reserved")
+      a.insert(a.end(), {option, EncoderTagValue(value, option)});
   };
   tag("-field_order", job.interlace == 't'   ? "tt"
                       : job.interlace == 'b' ? "bb"

@@ -429,4 +429,18 @@ for c in "${refusals[@]}"; do
   expect_message "quorvel ${c%%|*}" err "${c#*|}"
 done
 
+# A container written keeps the colour tags of its source, including those
+# ffprobe and ffmpeg's options name differently (PAL's and NTSC's transfers,
+# bt470bg and bt470m to ffprobe, gamma28 and gamma22 to -color_trc).
+for trc in gamma28 gamma22 smpte170m; do
+  ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=s=128x96:r=25:d=0.2 -pix_fmt yuv420p \
+    -color_trc "$trc" -colorspace bt470bg -color_primaries bt470bg -c:v mpeg2video "trc.mpg" ||
+    fail "ffmpeg could not make a clip tagged $trc"
+  probed=$(ffprobe -v error -select_streams v:0 -show_entries stream=color_transfer,color_space -of csv=p=0 trc.mpg | tr -d ,)
+  "$quorvel" -q -v 3 trc.mpg trc.mkv 2> err
+  expect_status "a source tagged $trc to .mkv" 0 $? err
+  kept=$(ffprobe -v error -select_streams v:0 -show_entries stream=color_transfer,color_space -of csv=p=0 trc.mkv | tr -d ,)
+  [ "$kept" = "$probed" ] || fail "a source tagged $trc to .mkv: tags $kept, not $probed"
+done
+
 finish "video files"
