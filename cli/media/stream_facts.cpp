@@ -67,7 +67,8 @@ void TakeStreamKey(const std::string& key, const std::string& value, StreamFacts
   if (key == "nb_frames") f->frames = int64_t(Number(value));
   if (key == "duration") f->duration = Number(value);
   if (key == "start_time") f->startTime = Number(value);
-  if (key == "attached_pic") *attached = value == "1";
+  // A section of its own in older ffprobe, a prefix since ffprobe 5.
+  if (key == "attached_pic" || key == "DISPOSITION:attached_pic") *attached = value == "1";
 }
 
 }  // namespace

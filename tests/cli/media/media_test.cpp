@@ -11,7 +11,8 @@ namespace quorvel::cli {
 namespace {
 
 // ffprobe's output for a transport stream (its programs list the streams
-// again), with cover art and a stream of side data.
+// again), with cover art and a stream of side data; a disposition in a
+// section of its own (older ffprobe) and as a prefixed key (ffprobe 5).
 constexpr char kProbe[] =
     "[PROGRAM]\n[STREAM]\nindex=0\ncodec_type=video\n[/STREAM]\n[/PROGRAM]\n"
     "[STREAM]\nindex=0\ncodec_type=video\ncodec_name=h264\nwidth=1920\nheight=1080\n"
@@ -20,8 +21,8 @@ constexpr char kProbe[] =
     "start_time=1.400000\n[SIDE_DATA]\nside_data_type=CPB properties\n[/SIDE_DATA]\n"
     "[DISPOSITION]\nattached_pic=0\n[/DISPOSITION]\n[/STREAM]\r\n"
     "[STREAM]\nindex=1\ncodec_type=audio\n[/STREAM]\n"
-    "[STREAM]\nindex=2\ncodec_type=video\npix_fmt=yuvj420p\n[DISPOSITION]\nattached_pic=1\n"
-    "[/DISPOSITION]\n[/STREAM]\n"
+    "[STREAM]\nindex=2\ncodec_type=video\npix_fmt=yuvj420p\nDISPOSITION:attached_pic=1\n"
+    "[/STREAM]\n"
     "[STREAM]\nindex=3\ncodec_type=video\npix_fmt=nv12\nfield_order=tb\nnb_frames=250\n"
     "[/STREAM]\n";
 
