@@ -376,7 +376,10 @@ int RunFilter(int argc, char** argv) {
   IgnoreBrokenPipe();
   std::string error;
   StreamFacts facts;
-  const InputFile in = OpenInput(options.input, &error, options.media, &facts);
+  // A container gets the file's audio as it is: the frames keep its clock.
+  MediaOptions media = options.media;
+  media.keepTiming = !ContainerFor(options.output).empty();
+  const InputFile in = OpenInput(options.input, &error, media, &facts);
   if (!in) return Fail(kCommand, error);
   const std::unique_ptr<host::PluginHost> plugin = LoadPlugin(options.plugin, &error);
   if (!plugin) return Fail(kCommand, error);

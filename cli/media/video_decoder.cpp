@@ -1,4 +1,7 @@
 #include "cli/media/video_decoder.h"
+
+#include <cmath>
+
 #include "cli/language/translate.h"
 
 namespace quorvel::cli {
@@ -34,11 +37,19 @@ bool CheckDecodable(const std::string& path, const StreamFacts& facts, bool take
   return false;
 }
 
-std::vector<std::string> DecodeArguments(const std::string& path, const StreamFacts& facts) {
+bool EvenlyTimed(const StreamFacts& facts) {
+  const double stated = FramesPerSecond(facts.frameRate), mean = FramesPerSecond(facts.averageRate);
+  return stated <= 0 || mean <= 0 || std::abs(mean - stated) <= 1e-3 * stated;
+}
+
+std::vector<std::string> DecodeArguments(const std::string& path, const StreamFacts& facts,
+                                         bool keepTiming) {
   return {"-nostdin", "-hide_banner", "-loglevel", "error", "-i", FileUrl(path), "-map",
           "0:" + std::to_string(facts.index),
-          // Each decoded frame once, neither repeated nor dropped for a rate.
-          "-fps_mode", "passthrough",
+          // Each decoded frame once, neither repeated nor dropped for a rate,
+          // unless the frames are to keep the file's clock and do not come
+          // at its rate.
+          "-fps_mode", keepTiming && !EvenlyTimed(facts) ? "cfr" : "passthrough",
           // Frames at the size they are decoded: one of another size than
           // the first ends ffmpeg with an error, never a rescaled frame.
           "-autoscale", "0", "-f", "yuv4mpegpipe", "-pix_fmt", Y4mPixelFormat(facts), "-strict",
@@ -46,9 +57,9 @@ std::vector<std::string> DecodeArguments(const std::string& path, const StreamFa
 }
 
 bool StartDecoder(const FfmpegTools& tools, const std::string& path, const StreamFacts& facts,
-                  ChildProcess* child, std::string* error) {
+                  bool keepTiming, ChildProcess* child, std::string* error) {
   bool notFound = false;
-  if (child->Start(tools.Program("ffmpeg"), DecodeArguments(path, facts),
+  if (child->Start(tools.Program("ffmpeg"), DecodeArguments(path, facts, keepTiming),
                    ChildProcess::Pipe::kItsOutput, &notFound, error))
     return true;
   if (notFound) *error = tools.MissingMessage("ffmpeg");

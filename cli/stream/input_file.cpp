@@ -30,7 +30,8 @@ InputFile OpenThroughFfmpeg(const std::string& path, const MediaOptions& media, 
       !CheckDecodable(path, probed, media.take444, error))
     return nullptr;
   auto decoder = std::make_shared<ChildProcess>();
-  if (!StartDecoder(media.tools, path, probed, decoder.get(), error)) return nullptr;
+  if (!StartDecoder(media.tools, path, probed, media.keepTiming, decoder.get(), error))
+    return nullptr;
   if (facts != nullptr) *facts = probed;
   return InputFile(decoder->Stream(), InputCloser{decoder});
 }

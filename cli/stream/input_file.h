@@ -29,6 +29,11 @@ struct MediaOptions {
   // A 4:4:4 stream decoded as 4:4:4 rather than refused: compare takes one
   // as the original it makes the 4:2:0 from, as it takes a 4:4:4 YUV4MPEG2.
   bool take444 = false;
+  // The frames on the file's own clock: a file whose frames do not come at
+  // its stated rate (a variable rate, frames lost) has frames repeated or
+  // dropped to it, as a container written with the file's audio needs;
+  // otherwise each decoded frame once.
+  bool keepTiming = false;
 };
 
 // Null with a message when standard input is a terminal, or the file is a

@@ -443,4 +443,22 @@ for trc in gamma28 gamma22 smpte170m; do
   [ "$kept" = "$probed" ] || fail "a source tagged $trc to .mkv: tags $kept, not $probed"
 done
 
+# Frames lost from a file (a second of 25, here) keep their place in a
+# container written with the file's audio: the frames after the gap at
+# their own times, the repeated frame before it filling the gap. A
+# YUV4MPEG2 stream has each decoded frame once.
+ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=s=128x96:r=25:d=4 -f lavfi -i sine=d=4 \
+  -vf "select='not(between(n,25,49))'" -fps_mode passthrough -c:v libx264 -c:a aac -shortest \
+  gap.mp4 || fail "ffmpeg could not make gap.mp4"
+last_frame() {
+  ffprobe -v error -select_streams v:0 -show_entries frame=pts_time -of csv=p=0 "$1" | tail -n 1 |
+    tr -d ,
+}
+"$quorvel" -q -v 3 gap.mp4 gap.mkv 2> err
+expect_status "frames lost, to .mkv" 0 $? err
+awk -v a="$(last_frame gap.mp4)" -v b="$(last_frame gap.mkv)" 'BEGIN { exit !(b - a < 0.1 && a - b < 0.1) }' ||
+  fail "frames lost, to .mkv: the last frame at $(last_frame gap.mkv) s, not $(last_frame gap.mp4) s"
+"$quorvel" -q -v 3 gap.mp4 gap.y4m 2> err
+[ "$(grep -c FRAME gap.y4m)" -eq 75 ] || fail "frames lost, to YUV4MPEG2: $(grep -c FRAME gap.y4m) frames, not 75"
+
 finish "video files"
