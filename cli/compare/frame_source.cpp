@@ -135,11 +135,11 @@ bool FrameSource::ReadBySeeking(
     Planes frame;
     for (int64_t n : frames) {
       if (n < 0 || n >= int64_t(frameOffsets_.size()) || !SeekTo(in_.get(), frameOffsets_[n])) {
-        *error = name_ + ": " + Tr("frame %1$d could not be had", n);
+        *error = name_ + ": " + Tr("frame %1$d could not be read", n);
         return false;
       }
       if (Next(&frame, error) != Y4mReader::Result::kFrame) {
-        if (error->empty()) *error = name_ + ": " + Tr("frame %1$d could not be had", n);
+        if (error->empty()) *error = name_ + ": " + Tr("frame %1$d could not be read", n);
         return false;
       }
       if (!each(n, frame, error)) return false;

@@ -80,11 +80,13 @@ bool ChoosingMemoryWithin(const Y4mFormat& format, bool pipe, std::string* error
 
 std::string DescribeChoice(const Advice& advice, const std::string& name) {
   const SettingScore& best = advice.scores.front();
-  return Tr(
+  return TrN(
+      "-v auto chose %1$s (quorvel %2$s): %3$s dB over plain repetition, estimated from "
+      "%4$d frame of %5$s as quorvel compare estimates it",
       "-v auto chose %1$s (quorvel %2$s): %3$s dB over plain repetition, estimated from "
       "%4$d frames of %5$s as quorvel compare estimates it",
-      SettingName(best.setting), JoinOptions(best.setting), FormatGain(best.gain),
-      advice.summary.scored, name);
+      advice.summary.scored, SettingName(best.setting), JoinOptions(best.setting),
+      FormatGain(best.gain), advice.summary.scored, name);
 }
 
 }  // namespace quorvel::cli

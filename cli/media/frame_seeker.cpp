@@ -105,7 +105,7 @@ bool ReadRun(ChildProcess* child, const Run& run,
   bool ok = reader.ReadHeader(&format, error);
   for (int64_t i = 0; ok && i < run.count; ++i) {
     ok = reader.ReadFrame(&frame, error) == Y4mReader::Result::kFrame;
-    if (!ok && error->empty()) *error = Tr("frame %1$d could not be had", run.first + i);
+    if (!ok && error->empty()) *error = Tr("frame %1$d could not be read", run.first + i);
     // Stopped by `each`: its reason, not ffmpeg's at the pipe it closes.
     if (ok && !each(run.first + i, frame, error)) return false;
   }

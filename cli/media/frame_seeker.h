@@ -40,7 +40,7 @@ bool CanSeek(const StreamFacts& facts);
 
 // Hands frame n of every n in `wanted` (ascending, all below plan.frames) to
 // `each`, in order. False with a message (ffmpeg's reason, or a frame that
-// could not be had); `each` may stop the run with false.
+// could not be read); `each` may stop the run with false.
 bool ReadFramesBySeeking(const FfmpegTools& tools, const std::string& path,
                          const StreamFacts& facts, const SeekPlan& plan,
                          const std::vector<int64_t>& wanted,
