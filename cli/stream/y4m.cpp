@@ -194,9 +194,12 @@ bool ParseHeaderTag(char tag, std::string_view value, Y4mFormat* f, std::string*
   }
 }
 
-// The header line after the magic: tags separated by blanks; W and H needed.
+// The header line after the magic: tags separated by blanks; W and H needed,
+// and no tag that says what the frames are given twice (which would leave
+// the frames' size or layout to the tags' order).
 bool ParseHeaderTags(const std::string& line, Y4mFormat* f, std::string* error) {
   bool haveW = false, haveH = false;
+  std::string seen;
   size_t pos = 0;
   while (pos <= line.size()) {
     size_t end = line.find(' ', pos);
@@ -204,6 +207,13 @@ bool ParseHeaderTags(const std::string& line, Y4mFormat* f, std::string* error) 
     const std::string_view token(line.data() + pos, end - pos);
     pos = end + 1;
     if (token.empty()) continue;
+    if (std::string_view("WHFIAC").find(token[0]) != std::string_view::npos) {
+      if (seen.find(token[0]) != std::string::npos) {
+        *error = Tr("the header gives tag %1$s twice", std::string(1, token[0]));
+        return false;
+      }
+      seen += token[0];
+    }
     if (!ParseHeaderTag(token[0], token.substr(1), f, error)) return false;
     haveW = haveW || token[0] == 'W';
     haveH = haveH || token[0] == 'H';

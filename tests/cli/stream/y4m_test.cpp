@@ -62,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"GluedTag", "YUV4MPEG2W4 H2\n", "does not continue with a blank"},
         BadCase{"NoWidth", "YUV4MPEG2 H2\n", "the header has no width (tag W)"},
         BadCase{"NoHeight", "YUV4MPEG2 W4 C420\n", "the header has no height (tag H)"},
+        BadCase{"WidthTwice", "YUV4MPEG2 W64 H48 W32\n", "the header gives tag W twice"},
+        BadCase{"ColourTwice", "YUV4MPEG2 W4 H2 C420 C444\n", "the header gives tag C twice"},
         BadCase{"ZeroWidth", "YUV4MPEG2 W0 H2\n", "width 0 is not positive"},
         BadCase{"NegativeHeight", "YUV4MPEG2 W4 H-2\n", "height -2 is not positive"},
         BadCase{"WidthNotANumber", "YUV4MPEG2 W4x H2\n", "width \"4x\" (tag W) is not a number"},
