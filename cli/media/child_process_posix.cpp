@@ -119,24 +119,32 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  // The terminal is never the program's: it reads /dev/null or the pipe, and
+  // writes the pipe or its error pipe.
   if (readsOutput) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, childEnd, readsOutput ? 1 : 0);
+  if (!readsOutput) posix_spawn_file_actions_adddup2(&actions, errors[1], 1);
   posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
-  // A broken pipe ends the program as it would in a shell's pipeline. The
-  // program runs in a process group of its own, so that a Ctrl-C or a
-  // signal to this one's group reaches only this process, which ends the
-  // children itself (KillChildrenFromSignal) or, where the signal is
-  // ignored (a job started in the background), goes on: ffmpeg catches
-  // SIGINT whatever it inherits, and ended alone it would pass for a file
-  // cut short.
+  // A broken pipe ends the program as it would in a shell's pipeline.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  // Where this process ignores SIGINT (a job a script started with "&"),
+  // the program runs in a process group of its own, out of reach of a
+  // Ctrl-C to this one's group: ffmpeg catches SIGINT whatever it
+  // inherits, and ended alone it would pass for a file cut short while the
+  // run went on. Otherwise it stays in this group, so that a signal to the
+  // group (a Ctrl-C, a kill of the job) ends it with this process.
+  struct sigaction interrupt = {};
+  const bool ignoresInterrupt =
+      sigaction(SIGINT, nullptr, &interrupt) == 0 && interrupt.sa_handler == SIG_IGN;
+  if (ignoresInterrupt) posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(
+      &attributes,
+      static_cast<short>(POSIX_SPAWN_SETSIGDEF | (ignoresInterrupt ? POSIX_SPAWN_SETPGROUP : 0)));
   pid_t pid = -1;
   const int err = posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);

@@ -11,8 +11,9 @@
 //   when the link dangles (on Windows the link itself is replaced);
 // - "-" is standard output, and so is another name of the file standard
 //   output goes to; an existing device or pipe is written directly.
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the temporary files before the
-// process ends (a signal ignored at start stays ignored, as under nohup);
+// The signals that end a program (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU,
+// a timer's, a user's) remove the temporary files before the process ends
+// (a signal ignored at start stays ignored, as under nohup);
 // SIGXFSZ is ignored, so a file-size limit is a write error like a full disk.
 // Writes go through a large buffer.
 #pragma once
