@@ -118,12 +118,10 @@ bool ReadRun(ChildProcess* child, const Run& run,
 
 }  // namespace
 
-// The base rate of an interlaced stream may be its field rate, twice the
-// frames'; any other difference is a variable rate.
+// Both rates known, and the frames at the stated one.
 bool CanSeek(const StreamFacts& facts) {
-  const double base = FramesPerSecond(facts.frameRate), mean = FramesPerSecond(facts.averageRate);
-  return base > 0 && mean > 0 &&
-         (std::fabs(base / mean - 1) < 1e-3 || std::fabs(base / mean - 2) < 1e-3);
+  return FramesPerSecond(facts.frameRate) > 0 && FramesPerSecond(facts.averageRate) > 0 &&
+         !UnevenlyTimed(facts);
 }
 
 namespace {

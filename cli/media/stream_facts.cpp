@@ -1,6 +1,7 @@
 #include "cli/media/stream_facts.h"
 #include "cli/language/translate.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -141,6 +142,12 @@ double FramesPerSecond(const std::string& rate) {
   const double den =
       slash == std::string::npos ? 1 : std::strtod(rate.c_str() + slash + 1, nullptr);
   return num > 0 && den > 0 ? num / den : 0;
+}
+
+bool UnevenlyTimed(const StreamFacts& facts) {
+  const double stated = FramesPerSecond(facts.frameRate), mean = FramesPerSecond(facts.averageRate);
+  return stated > 0 && mean > 0 && std::fabs(stated / mean - 1) >= 1e-3 &&
+         std::fabs(stated / mean - 2) >= 1e-3;
 }
 
 std::string FileUrl(const std::string& path) { return "file:" + path; }

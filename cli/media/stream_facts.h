@@ -56,6 +56,11 @@ std::string FileUrl(const std::string& path);
 // "30000/1001" as frames a second; 0 when not a rate.
 double FramesPerSecond(const std::string& rate);
 
+// Whether both rates are known and the frames do not come at the stated
+// one: ffprobe's mean rate is neither the stated rate nor half of it (an
+// interlaced stream's stated rate may be its field rate, twice the frames').
+bool UnevenlyTimed(const StreamFacts& facts);
+
 // The arguments that spare ffmpeg and ffprobe their probing (reading and
 // decoding the file's first seconds to find its streams) where the file
 // declares its streams in its headers: a transport stream's program tables,

@@ -1,7 +1,5 @@
 #include "cli/media/video_decoder.h"
 
-#include <cmath>
-
 #include "cli/language/translate.h"
 
 namespace quorvel::cli {
@@ -37,23 +35,22 @@ bool CheckDecodable(const std::string& path, const StreamFacts& facts, bool take
   return false;
 }
 
-bool EvenlyTimed(const StreamFacts& facts) {
-  const double stated = FramesPerSecond(facts.frameRate), mean = FramesPerSecond(facts.averageRate);
-  return stated <= 0 || mean <= 0 || std::abs(mean - stated) <= 1e-3 * stated;
-}
-
 std::vector<std::string> DecodeArguments(const std::string& path, const StreamFacts& facts,
                                          bool keepTiming) {
-  return {"-nostdin", "-hide_banner", "-loglevel", "error", "-i", FileUrl(path), "-map",
-          "0:" + std::to_string(facts.index),
-          // Each decoded frame once, neither repeated nor dropped for a rate,
-          // unless the frames are to keep the file's clock and do not come
-          // at its rate.
-          "-fps_mode", keepTiming && !EvenlyTimed(facts) ? "cfr" : "passthrough",
-          // Frames at the size they are decoded: one of another size than
-          // the first ends ffmpeg with an error, never a rescaled frame.
-          "-autoscale", "0", "-f", "yuv4mpegpipe", "-pix_fmt", Y4mPixelFormat(facts), "-strict",
-          "-1", "pipe:1"};
+  std::vector<std::string> args = {
+      "-nostdin", "-hide_banner", "-loglevel", "error",
+      "-i",       FileUrl(path),  "-map",      "0:" + std::to_string(facts.index)};
+  // Each decoded frame once, neither repeated nor dropped for a rate, unless
+  // the frames are to keep the file's clock and do not come at its stated
+  // rate: then at that rate, as their times say.
+  if (keepTiming && UnevenlyTimed(facts))
+    args.insert(args.end(), {"-fps_mode", "cfr", "-r", facts.frameRate});
+  else args.insert(args.end(), {"-fps_mode", "passthrough"});
+  // Frames at the size they are decoded: one of another size than the first
+  // ends ffmpeg with an error, never a rescaled frame.
+  args.insert(args.end(), {"-autoscale", "0", "-f", "yuv4mpegpipe", "-pix_fmt",
+                           Y4mPixelFormat(facts), "-strict", "-1", "pipe:1"});
+  return args;
 }
 
 bool StartDecoder(const FfmpegTools& tools, const std::string& path, const StreamFacts& facts,

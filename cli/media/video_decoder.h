@@ -20,13 +20,9 @@ bool CheckDecodable(const std::string& path, const StreamFacts& facts, bool take
 // ffmpeg's arguments that decode the stream `facts` describes from `path`
 // to YUV4MPEG2 on its standard output: each decoded frame once, or with
 // `keepTiming` where its frames do not come at its stated rate
-// (EvenlyTimed), repeated or dropped to that rate as the frame's times say.
+// (UnevenlyTimed), repeated or dropped to that rate as the frames' times say.
 std::vector<std::string> DecodeArguments(const std::string& path, const StreamFacts& facts,
                                          bool keepTiming = false);
-
-// Whether the stream's frames come at its stated rate: ffprobe's mean rate
-// is the stated one.
-bool EvenlyTimed(const StreamFacts& facts);
 
 // Starts ffmpeg on it; the stream is then child->Stream().
 bool StartDecoder(const FfmpegTools& tools, const std::string& path, const StreamFacts& facts,

@@ -460,5 +460,14 @@ awk -v a="$(last_frame gap.mp4)" -v b="$(last_frame gap.mkv)" 'BEGIN { exit !(b 
   fail "frames lost, to .mkv: the last frame at $(last_frame gap.mkv) s, not $(last_frame gap.mp4) s"
 "$quorvel" -q -v 3 gap.mp4 gap.y4m 2> err
 [ "$(grep -c FRAME gap.y4m)" -eq 75 ] || fail "frames lost, to YUV4MPEG2: $(grep -c FRAME gap.y4m) frames, not 75"
+# An interlaced stream whose stated rate is its field rate, twice its mean,
+# comes at its rate: to a container, each frame once.
+ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=s=128x96:r=25:d=2 -c:v libx264 \
+  -flags +ilme+ildct -x264-params tff=1 -bsf:v h264_metadata=tick_rate=25/1 fields.ts ||
+  fail "ffmpeg could not make fields.ts"
+"$quorvel" -q -v 3 fields.ts fields.mkv 2> err
+expect_status "the field rate stated, to .mkv" 0 $? err
+n=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 fields.mkv)
+[ "$n" = 50 ] || fail "the field rate stated, to .mkv: $n frames, not 50"
 
 finish "video files"
