@@ -49,6 +49,18 @@ TEST(StreamFacts, ParsesTheVideoStreams) {
   EXPECT_EQ(s[1].frames, 250);
 }
 
+// Cover art, however ffprobe prints the disposition, is no video stream.
+TEST(StreamFacts, CoverArtIsNoVideoStream) {
+  for (const char* disposition :
+       {"[DISPOSITION]\nattached_pic=1\n[/DISPOSITION]\n", "DISPOSITION:attached_pic=1\n"}) {
+    const std::string text = std::string("[STREAM]\nindex=0\ncodec_type=video\n[/STREAM]\n") +
+                             "[STREAM]\nindex=1\ncodec_type=video\n" + disposition + "[/STREAM]\n";
+    const std::vector<StreamFacts> s = ParseProbeOutput(text);
+    ASSERT_EQ(s.size(), 1u) << disposition;
+    EXPECT_EQ(s[0].index, 0);
+  }
+}
+
 TEST(StreamFacts, PixelFormats) {
   const struct {
     const char* pixFmt;
