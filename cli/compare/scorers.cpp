@@ -130,7 +130,7 @@ std::unique_ptr<Scorer> MakeEstimateScorer(const host::PluginHost& plugin, const
 Y4mFormat Format420(const Y4mFormat& source, bool interlaced) {
   Y4mFormat f = source;
   f.chroma444 = false;
-  f.colorTag = f.bitDepth == 8 ? "420mpeg2" : "";
+  f.colorTag = f.bitDepth == 8 ? "420mpeg2" : "420p" + std::to_string(f.bitDepth);
   if (interlaced != IsInterlacedTag(f.interlace)) f.interlace = interlaced ? 't' : 'p';
   return f;
 }

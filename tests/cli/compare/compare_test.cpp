@@ -753,20 +753,25 @@ TEST(BlindCompare, ScoresAsItsWritten420IsScored) {
     char tag;
     const char* scan;
     const char* madeBy;
-  } const cases[] = {{'p', "--interlaced", "fields"}, {'t', "--progressive", "frames"}};
-  std::vector<Planes> clip(4);
-  for (Planes& p : clip) {
-    p.width = p.chromaWidth = 160;
-    p.height = p.chromaHeight = 96;
-    for (int32_t y = 0; y < 96; ++y)
-      for (int32_t x = 0; x < 160; ++x) {
-        p.y.push_back(uint16_t(110 + 60 * std::sin(x / 19.0) * std::cos(y / 29.0)));
-        p.cb.push_back(uint16_t(128 + 50 * std::sin(x / 23.0 + y / 17.0)));
-        p.cr.push_back(uint16_t(128 + 40 * std::cos(x / 31.0 - y / 13.0)));
-      }
-  }
+    int bits;
+  } const cases[] = {{'p', "--interlaced", "fields", 8},
+                     {'t', "--progressive", "frames", 8},
+                     {'p', "--interlaced", "fields", 10}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(1, c.tag) + " " + c.scan);
+    SCOPED_TRACE(std::string(1, c.tag) + " " + c.scan + " " + std::to_string(c.bits) + "-bit");
+    std::vector<Planes> clip(4);
+    const int scale = 1 << (c.bits - 8);
+    for (Planes& p : clip) {
+      p.width = p.chromaWidth = 160;
+      p.height = p.chromaHeight = 96;
+      p.bitDepth = c.bits;
+      for (int32_t y = 0; y < 96; ++y)
+        for (int32_t x = 0; x < 160; ++x) {
+          p.y.push_back(uint16_t(scale * (110 + 60 * std::sin(x / 19.0) * std::cos(y / 29.0))));
+          p.cb.push_back(uint16_t(scale * (128 + 50 * std::sin(x / 23.0 + y / 17.0))));
+          p.cr.push_back(uint16_t(scale * (128 + 40 * std::cos(x / 31.0 - y / 13.0))));
+        }
+    }
     ScratchDir dir;
     WriteClip(dir.File("src.y4m"), clip, c.tag, true);
     const RunResult blind = Compare({"--json", "--blind", c.scan, dir.File("src.y4m")});
@@ -783,6 +788,7 @@ TEST(BlindCompare, ScoresAsItsWritten420IsScored) {
       return json.substr(at, json.find('\n', at) - at);
     };
     EXPECT_EQ(detection(blind.out), detection(written.out));
+    EXPECT_EQ(JsonText(blind.out, "siting"), JsonText(written.out, "siting"));
     const std::vector<JsonRow> a = JsonRows(blind.out), b = JsonRows(written.out);
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i) {
