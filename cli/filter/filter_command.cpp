@@ -326,7 +326,7 @@ bool ParseFilterOptions(int argc, char** argv, FilterOptions* options, bool* hel
   // "compare" after another option (quorvel -q compare clip.y4m) would make
   // the clip the output of a filter run over a file called compare; said
   // before what else is wrong with the line (compare's own options, one file).
-  if (!positional.empty() && positional[0] == "compare") {
+  if (!(parsed && *help) && !positional.empty() && positional[0] == "compare") {
     *error =
         Tr("compare is the command quorvel compare, whose name comes first (quorvel compare "
            "[options] ...); a file called compare is ./compare");

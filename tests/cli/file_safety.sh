@@ -274,6 +274,7 @@ compare_first=(
   "2|-q compare m.y4m|compare is the command quorvel compare, whose name comes first"
   "2|-q compare --png x.png m.y4m|compare is the command quorvel compare, whose name comes first"
   "2|--plugin p.so compare|compare is the command quorvel compare, whose name comes first"
+  "0|--help compare|usage: quorvel [options] INPUT OUTPUT"
 )
 for c in "${compare_first[@]}"; do
   IFS='|' read -r status args text <<< "$c"
