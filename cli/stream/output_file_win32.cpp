@@ -151,7 +151,10 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
     return false;
   }
   keptAttributes_ = attributes & kKeptAttributes;
-  if (!NameFits(path, kNameMax)) {
+  // The name as Win32 makes it, without trailing dots and spaces.
+  std::string made = path;
+  while (!made.empty() && (made.back() == '.' || made.back() == ' ')) made.pop_back();
+  if (!NameFits(made, kNameMax)) {
     *error = Tr("cannot open %1$s for writing: %2$s", path, ErrorText(ENAMETOOLONG));
     return false;
   }
