@@ -4,6 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#ifdef __linux__
+#include <unistd.h>
+#endif
 
 #include "cli/media/child_process.h"
 
@@ -150,7 +155,15 @@ bool UnevenlyTimed(const StreamFacts& facts) {
          std::fabs(stated / mean - 2) >= 1e-3;
 }
 
-std::string FileUrl(const std::string& path) { return "file:" + path; }
+std::string FileUrl(const std::string& path) {
+#ifdef __linux__
+  const std::string self = "/proc/" + std::to_string(getpid());
+  if (path == "/dev/stdin") return "file:" + self + "/fd/0";
+  if (path.compare(0, 8, "/dev/fd/") == 0) return "file:" + self + "/fd/" + path.substr(8);
+  if (path.compare(0, 11, "/proc/self/") == 0) return "file:" + self + path.substr(10);
+#endif
+  return "file:" + path;
+}
 
 std::vector<std::string> LittleProbing(const StreamFacts& facts) {
   const bool declares = facts.container == "mpegts" ||

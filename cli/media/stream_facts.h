@@ -50,7 +50,10 @@ bool ProbeVideoStream(const FfmpegTools& tools, const std::string& path, int cho
                       StreamFacts* facts, std::string* error);
 
 // The URL ffmpeg is given for a path: "file:" before it, so that no name is
-// taken for an option ("-i") or another protocol ("http:x", "a|b").
+// taken for an option ("-i") or another protocol ("http:x", "a|b"). On Linux
+// a name of one of this process's open files (/dev/stdin, /dev/fd/N,
+// /proc/self/fd/N), which would name the child's own, names it by this
+// process's number (/proc/PID/fd/N).
 std::string FileUrl(const std::string& path);
 
 // "30000/1001" as frames a second; 0 when not a rate.

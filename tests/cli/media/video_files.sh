@@ -44,6 +44,13 @@ for f in tff.mpg bff.mpg h264i.ts p10.mkv; do
   [ "$(frames_of "$f.y4m")" = "$(frames_of piped.y4m)" ] || fail "$f: not as through a pipe"
   [ "$(grep -c FRAME "$f.y4m")" -eq 8 ] || fail "$f: $(grep -c FRAME "$f.y4m") frames, not 8"
 done
+# A file named as one of the run's own open files (a redirection) is that
+# file to ffprobe and ffmpeg too, not their own standard input.
+for name in /dev/stdin /proc/self/fd/0 /dev/fd/0; do
+  "$quorvel" -q -v 3 -H "$name" byname.y4m < tff.mpg 2> err
+  expect_status "$name < tff.mpg" 0 $? err
+  cmp -s byname.y4m tff.mpg.y4m || fail "$name < tff.mpg: not the frames of tff.mpg"
+done
 # The scan from the stream's own field order.
 "$quorvel" -v 0 tff.mpg o.y4m 2> err
 expect_message "top field first" err "128x96 4:2:0 8-bit interlaced"
