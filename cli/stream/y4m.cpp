@@ -198,8 +198,7 @@ bool ParseHeaderTag(char tag, std::string_view value, Y4mFormat* f, std::string*
 // and no tag that says what the frames are given twice (which would leave
 // the frames' size or layout to the tags' order).
 bool ParseHeaderTags(const std::string& line, Y4mFormat* f, std::string* error) {
-  bool haveW = false, haveH = false;
-  std::string seen;
+  std::string seen;  // the tags of WHFIAC given so far
   size_t pos = 0;
   while (pos <= line.size()) {
     size_t end = line.find(' ', pos);
@@ -215,9 +214,9 @@ bool ParseHeaderTags(const std::string& line, Y4mFormat* f, std::string* error) 
       seen += token[0];
     }
     if (!ParseHeaderTag(token[0], token.substr(1), f, error)) return false;
-    haveW = haveW || token[0] == 'W';
-    haveH = haveH || token[0] == 'H';
   }
+  const bool haveW = seen.find('W') != std::string::npos;
+  const bool haveH = seen.find('H') != std::string::npos;
   if (!haveW || !haveH) {
     *error =
         !haveW ? Tr("the header has no width (tag W)") : Tr("the header has no height (tag H)");
