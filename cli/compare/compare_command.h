@@ -24,8 +24,8 @@ struct CompareOptions {
   std::string plugin;     // empty: DefaultPluginPath()
   bool quiet = false;
   bool blind = false;  // --blind: score a 4:4:4 source as if only its 4:2:0 were known
-  int64_t sample =
-      kDefaultSample;    // --sample N: frames scored from the 4:2:0 alone, across the clip
+  // --sample N: frames scored from the 4:2:0 alone, spread across the clip.
+  int64_t sample = kDefaultSample;
   std::string original;  // --original FILE: the 4:4:4 a 4:2:0 source was made from
   MediaOptions media;    // how files other than YUV4MPEG2 are read
 };

@@ -38,8 +38,9 @@ struct CompareSummary {
   ScanVerdict reading;  // the scan read from the pictures
   char scanOption = 0;  // 'p' or 'i' when --progressive / --interlaced overrode the reading
   char tag = '?';       // the stream's I tag
-  bool truth =
-      false;  // the 4:4:4 known (--blind, --original): each row's true gain beside the estimate
+  // The 4:4:4 known (--blind, --original): each row's true gain beside the
+  // estimate.
+  bool truth = false;
   // Ranked by both stand-ins, luma and chroma, or by the luma alone, as the
   // chroma stand-in found the luma's choice this much worse than its own (dB).
   bool rankedByBoth = false;
